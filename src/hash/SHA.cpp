@@ -1,0 +1,95 @@
+// The SHA-0/SHA-1 compression function (FIPS 180 and 180-1) and the big-endian finish.
+#include "hash/SHA.h"
+
+#include "hash/ByteOrder.h"
+
+namespace velkor {
+
+namespace {
+
+using hashing::ByteSwap32;
+using hashing::LoadBE32;
+using hashing::Rol;
+
+// SHA-0 and SHA-1 of SelfTestInput.
+constexpr std::uint8_t kSelfTestSHA[20] = {0xDC, 0x1F, 0x7D, 0x7C, 0x96, 0xDD, 0xC7,
+                                           0xFC, 0x4D, 0x0A, 0xF2, 0xCC, 0x12, 0xE7,
+                                           0xF7, 0x66, 0x5B, 0xB1, 0x85, 0xAC};
+constexpr std::uint8_t kSelfTestSHA1[20] = {0x9A, 0x01, 0x2E, 0x63, 0x96, 0x2A, 0x92,
+                                            0xEB, 0xD8, 0x2E, 0xF0, 0xBC, 0x1C, 0xA4,
+                                            0x51, 0x6A, 0x08, 0x69, 0x2E, 0x68};
+
+} // namespace
+
+VELKOR_DEFINE_HASH_CLASS(THash_SHA, THash_RipeMD160::Class())
+VELKOR_DEFINE_HASH_CLASS(THash_SHA1, THash_SHA::Class())
+
+const std::uint8_t* THash_SHA::SelfTestVectorData() {
+    return kSelfTestSHA;
+}
+const std::uint8_t* THash_SHA1::SelfTestVectorData() {
+    return kSelfTestSHA1;
+}
+
+void THash_SHA1::Start() {
+    FRotateSchedule = true;
+    THash_SHA::Start();
+}
+
+void THash_SHA::CompressBlock(const std::uint8_t* block) {
+    std::uint32_t w[80];
+    for (int t = 0; t < 16; ++t) w[t] = LoadBE32(block + 4 * t);
+    // SHA-1's one change to SHA-0: each schedule word is rotated left by one bit. Three
+    // words at a time, each from words at least three back, in plain scalar code: compilers
+    // otherwise turn the recurrence into narrow vector code that stalls on its own stores.
+    const int rotation = FRotateSchedule ? 1 : 0;
+    for (int t = 16; t < 79; t += 3) {
+        const std::uint32_t x0 = w[t - 3] ^ w[t - 8] ^ w[t - 14] ^ w[t - 16];
+        const std::uint32_t x1 = w[t - 2] ^ w[t - 7] ^ w[t - 13] ^ w[t - 15];
+        const std::uint32_t x2 = w[t - 1] ^ w[t - 6] ^ w[t - 12] ^ w[t - 14];
+        w[t] = Rol(x0, rotation);
+        w[t + 1] = Rol(x1, rotation);
+        w[t + 2] = Rol(x2, rotation);
+    }
+    w[79] = Rol(w[76] ^ w[71] ^ w[65] ^ w[63], rotation);
+
+    std::uint32_t a = Word(0), b = Word(1), c = Word(2), d = Word(3), e = Word(4);
+    // Five steps per line with the registers renamed instead of moved.
+    // clang-format off
+#define STEP(f, k, a, b, c, d, e, t) e += Rol(a, 5) + (f) + k + w[t]; b = Rol(b, 30)
+#define FIVE(f, k, t)                                                                              \
+    STEP(f(b, c, d), k, a, b, c, d, e, t);     STEP(f(a, b, c), k, e, a, b, c, d, t + 1);          \
+    STEP(f(e, a, b), k, d, e, a, b, c, t + 2); STEP(f(d, e, a), k, c, d, e, a, b, t + 3);          \
+    STEP(f(c, d, e), k, b, c, d, e, a, t + 4)
+#define CH(x, y, z) ((z) ^ ((x) & ((y) ^ (z))))
+#define PARITY(x, y, z) ((x) ^ (y) ^ (z))
+#define MAJ(x, y, z) (((x) & (y)) | ((z) & ((x) | (y))))
+    FIVE(CH, 0x5A827999U, 0);      FIVE(CH, 0x5A827999U, 5);
+    FIVE(CH, 0x5A827999U, 10);     FIVE(CH, 0x5A827999U, 15);
+    FIVE(PARITY, 0x6ED9EBA1U, 20); FIVE(PARITY, 0x6ED9EBA1U, 25);
+    FIVE(PARITY, 0x6ED9EBA1U, 30); FIVE(PARITY, 0x6ED9EBA1U, 35);
+    FIVE(MAJ, 0x8F1BBCDCU, 40);    FIVE(MAJ, 0x8F1BBCDCU, 45);
+    FIVE(MAJ, 0x8F1BBCDCU, 50);    FIVE(MAJ, 0x8F1BBCDCU, 55);
+    FIVE(PARITY, 0xCA62C1D6U, 60); FIVE(PARITY, 0xCA62C1D6U, 65);
+    FIVE(PARITY, 0xCA62C1D6U, 70); FIVE(PARITY, 0xCA62C1D6U, 75);
+#undef MAJ
+#undef PARITY
+#undef CH
+#undef FIVE
+#undef STEP
+    // clang-format on
+
+    SetWord(0, Word(0) + a);
+    SetWord(1, Word(1) + b);
+    SetWord(2, Word(2) + c);
+    SetWord(3, Word(3) + d);
+    SetWord(4, Word(4) + e);
+}
+
+void THash_SHA::Finish() {
+    PadAndCompress(true);
+    for (int i = 0; i < 5; ++i) SetWord(i, ByteSwap32(Word(i)));
+    ProtectionHook(true);
+}
+
+} // namespace velkor
