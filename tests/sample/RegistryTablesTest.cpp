@@ -85,7 +85,7 @@ const Row kCiphers[] = {
     {"Diamond II Lite", nullptr},
     {"FROG", nullptr},
     {"Mars", nullptr},
-    {"Misty 1", nullptr},
+    {"Misty 1", "TCipher_Misty"},
     {"NewDES", "TCipher_NewDES"},
     {"RC2", "TCipher_RC2"},
     {"RC4", "TCipher_RC4"},
