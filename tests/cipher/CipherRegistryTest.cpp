@@ -7,6 +7,7 @@
 #include "cipher/DESX.h"
 #include "cipher/Gost.h"
 #include "cipher/IDEA.h"
+#include "cipher/Mars.h"
 #include "cipher/Misty.h"
 #include "cipher/NewDES.h"
 #include "cipher/RC2.h"
@@ -73,6 +74,7 @@ TEST(CipherRegistry, BuiltInEntriesInOrder) {
         {"DES Triple 16byte=", TCipher_3DDES::Class()},
         {"DES Triple 24byte=", TCipher_3TDES::Class()},
         {"DESX=Copyright RSA Data Security", TCipher_DESX::Class()},
+        {"Mars=Patented", TCipher_Mars::Class()},
         {"Misty 1=free for non-commercial", TCipher_Misty::Class()},
         {"NewDES=", TCipher_NewDES::Class()},
         {"RC2=", TCipher_RC2::Class()},

@@ -84,7 +84,7 @@ const Row kCiphers[] = {
     {"Diamond II", nullptr},
     {"Diamond II Lite", nullptr},
     {"FROG", nullptr},
-    {"Mars", nullptr},
+    {"Mars", "TCipher_Mars"},
     {"Misty 1", "TCipher_Misty"},
     {"NewDES", "TCipher_NewDES"},
     {"RC2", "TCipher_RC2"},
