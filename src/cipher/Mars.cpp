@@ -141,7 +141,8 @@ void TCipher_Mars::Init(const void* key, int size, const void* iv) {
 
     std::uint32_t* k = KeyScheduleWords();
     for (int j = 0; j < 4; ++j) {
-        // Linear transformation, then four stirring rounds, then ten words of K.
+        // Linear transformation, then four stirring rounds, then ten words of K. The indices
+        // i - 7, i - 2 and i - 1 are taken mod 15, written here as i + 8, i + 13 and i + 14.
         for (int i = 0; i < 15; ++i)
             t[i] ^=
                 Rol(t[(i + 8) % 15] ^ t[(i + 13) % 15], 3) ^ static_cast<std::uint32_t>(4 * i + j);

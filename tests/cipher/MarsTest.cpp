@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 
 using namespace velkor;
@@ -63,7 +64,8 @@ TEST(Mars, ExpandedKeysOfTheDesignersVariableKeyFile) {
         EXPECT_EQ(ExpandedKey(c), Hex(Unhex(r["K0"] + r["K10"] + r["K20"] + r["K30"])));
         ++checked;
     }
-    EXPECT_EQ(checked, 3 + 16 + 24 + 32);
+    // Every eighth record and the last of each key size: 17 + 25 + 33.
+    EXPECT_EQ(checked, 75);
 }
 
 TEST(Mars, DesignersMonteCarloRecords) {
