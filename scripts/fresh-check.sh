@@ -272,7 +272,7 @@ INSIDE
   echo "# commit $head, $(date -u '+%Y-%m-%d %H:%M:%S UTC'), time limit: ${limit:-none}"
   echo "# environment: PATH HOME=/root ${extra_env[*]}"
 } >"$log"
-echo "fresh-check: running '$command' in the root, time limit ${limit:+$limit s}${limit:-none} (log: $log)"
+echo "fresh-check: running '$command' in the root, time limit ${limit:-none}${limit:+ s} (log: $log)"
 step=$(date +%s)
 unshare --mount --pid --net --ipc --fork --kill-child \
   bash "$work/inside.sh" "$work" "$root" "$limit" "$command" "${extra_env[@]}" >>"$log" 2>&1 &
