@@ -95,6 +95,7 @@ elapsed() { # elapsed SINCE: "1h 02m 03s"
 
 cleanup() {
   local status=$?
+  [[ $status -eq 130 || $status -eq 143 ]] && echo "fresh-check: interrupted; the log so far: $log" >&2
   [[ -n $ns_pid ]] && kill -KILL "$ns_pid" 2>/dev/null
   [[ -n $bridge_pid ]] && kill "$bridge_pid" 2>/dev/null
   wait 2>/dev/null
