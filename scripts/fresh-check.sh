@@ -25,7 +25,8 @@
 # loopback of its own, so its UDP tests cannot meet anything on ports 2000, 2003 and 2004 of
 # this machine; apt reaches the mirror through a forwarder, its one way out (an HTTP proxy
 # setting in the root's /etc/apt/apt.conf.d, the only file that a real machine would not
-# have). No path of this machine is mounted into the root.
+# have). /etc/hosts is written as Debian's installer writes it (debootstrap makes none). No path
+# of this machine is mounted into the root.
 #
 # Prints the command's last lines, how it ended and its exit status, and the log's path; exits
 # with the command's status (124 when the time limit stopped it, as timeout(1) does).
@@ -134,6 +135,17 @@ step=$(date +%s)
 debootstrap --variant=minbase bookworm "$root" "$mirror" >"$work/debootstrap.log" 2>&1 ||
   die "debootstrap failed; see $work/debootstrap.log"
 echo "fresh-check: root made in $(elapsed "$step")"
+
+# debootstrap leaves /etc/hosts to the installer, and without it "localhost" does not resolve;
+# this is the one Debian's installer writes.
+cat >"$root/etc/hosts" <<EOF
+127.0.0.1	localhost
+127.0.1.1	$(cat "$root/etc/hostname")
+
+::1	localhost ip6-localhost ip6-loopback
+ff02::1	ip6-allnodes
+ff02::2	ip6-allrouters
+EOF
 
 # A clone, as a new user makes one, at the checkout's HEAD; ../shared beside it, copied.
 git clone --quiet --no-hardlinks "$checkout" "$root/root/velkor"
