@@ -132,8 +132,13 @@ fi
 # --- the root ------------------------------------------------------------------------------
 echo "fresh-check: debootstrap --variant=minbase bookworm from $mirror (log: $work/debootstrap.log)"
 step=$(date +%s)
-debootstrap --variant=minbase bookworm "$root" "$mirror" >"$work/debootstrap.log" 2>&1 ||
-  die "debootstrap failed; see $work/debootstrap.log"
+# In mount and PID namespaces of its own, so that what it mounts and starts goes when it ends,
+# and in the background, so that an interruption stops it at once.
+unshare --mount --propagation private --pid --fork --kill-child \
+  debootstrap --variant=minbase bookworm "$root" "$mirror" >"$work/debootstrap.log" 2>&1 &
+ns_pid=$!
+wait "$ns_pid" || die "debootstrap failed; see $work/debootstrap.log"
+ns_pid=''
 echo "fresh-check: root made in $(elapsed "$step")"
 
 # debootstrap leaves /etc/hosts to the installer, and without it "localhost" does not resolve;
