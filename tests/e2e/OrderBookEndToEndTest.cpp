@@ -64,9 +64,11 @@ protected:
         return *FProcesses.back();
     }
 
-    // The merchant with its book at `path`, run by `prefix` (a program that starts it).
-    ChildProcess& StartMerchant(const std::string& path, std::vector<std::string> prefix = {}) {
-        prefix.insert(prefix.end(), {"/usr/bin/env", "VELKOR_ORDERS_DB=" + path, kMerchantBin});
+    // The merchant with its book at `path`, run by `prefix` (a program that starts it), from
+    // `program` (the build's, or a copy of it).
+    ChildProcess& StartMerchant(const std::string& path, std::vector<std::string> prefix = {},
+                                const std::string& program = kMerchantBin) {
+        prefix.insert(prefix.end(), {"/usr/bin/env", "VELKOR_ORDERS_DB=" + path, program});
         ChildProcess& merchant = Start("merchant", prefix);
         EXPECT_TRUE(merchant.WaitForLine(
             [](const std::string& l) { return l.rfind("   Hotovo , doba generování: ", 0) == 0; },
@@ -267,19 +269,24 @@ TEST_P(BadBooks, GiveOneClearLineAndTheExchangeIsServedAsBefore) {
     std::filesystem::create_directories(dir.File("velkor"));
     GetParam().Make(book);
     std::vector<std::string> prefix;
+    std::string program = kMerchantBin;
     if (GetParam().ReadOnlyFolder) {
-        // A folder's write bit stops everyone but root: as root, the merchant runs as nobody.
+        // A folder's write bit stops everyone but root: as root, the merchant runs as nobody,
+        // from a copy in the test's folder, since nobody may not reach the build (root's
+        // clone in /root, a folder only root may enter).
         if (::geteuid() == 0) {
             ASSERT_EQ(::chown(dir.File("velkor").c_str(), 65534, 65534), 0);
             ASSERT_EQ(::chown(book.c_str(), 65534, 65534), 0);
             ASSERT_EQ(::chmod(dir.File("").c_str(), 0755), 0);
+            program = dir.File("velkor-merchant");
+            std::filesystem::copy_file(kMerchantBin, program);
             prefix = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
         }
         ASSERT_EQ(::chmod(dir.File("velkor").c_str(), 0500), 0);
     }
     const std::string before = TempDir::Read(book);
     ChildProcess& gateway = StartGateway();
-    ChildProcess& merchant = StartMerchant(book, prefix);
+    ChildProcess& merchant = StartMerchant(book, prefix, program);
     ASSERT_FALSE(HasFailure());
     const std::string fault = "*** Chyba: knihu objednávek " + book +
                               " nelze otevřít: " + GetParam().Reason +

@@ -22,6 +22,14 @@ fail() {
   exit 1
 }
 
+# What the case uses beyond Debian's essential set: cpack finds the programs with file and
+# names their run-time packages with dpkg-shlibdeps; man and desktop-file-validate check the
+# man pages and the desktop entry. scripts/install-deps.sh test installs them all.
+for tool in file:file dpkg-shlibdeps:dpkg-dev man:man-db desktop-file-validate:desktop-file-utils; do
+  command -v "${tool%%:*}" >/dev/null ||
+    fail "needs ${tool%%:*} (Debian package ${tool#*:}), which scripts/install-deps.sh test installs"
+done
+
 # --- the package ----------------------------------------------------------------------------
 if ! "$cpack" --config "$build/CPackConfig.cmake" -B "$scratch/out" >"$scratch/cpack.log" 2>&1; then
   cat "$scratch/cpack.log" >&2
