@@ -414,16 +414,33 @@ struct TMontgomery {
     }
 };
 
+// Asks GCC to unroll the next loop completely when its count is a constant (clang does that
+// unasked, and warns about the request where the count is not); other compilers compile the
+// loop as it is.
+#if defined(__GNUC__) && !defined(__clang__)
+#define VELKOR_UNROLL _Pragma("GCC unroll 16")
+#else
+#define VELKOR_UNROLL
+#endif
+
 // a = b c R^-1 mod m for b < m and any c of Size words; a may be b or c. The bound on b keeps
-// the running sum below 2m, so one masked subtraction leaves a below m. t: Size + 2 words.
+// the running sum below 2m, so one masked subtraction leaves a below m. tt: Size + 2 words of
+// scratch; a fixed size works in a local array instead, which the unrolled loops keep in
+// registers as far as they go.
 template <int kFixedSize>
-void MontgomeryMulSized(Wide* a, const Wide* b, const Wide* c, const TMontgomery& mont, Wide* t) {
+void MontgomeryMulSized(Wide* a, const Wide* b, const Wide* c, const TMontgomery& mont, Wide* tt) {
     const int s = kFixedSize != 0 ? kFixedSize : mont.Size;
     const Wide* m = mont.M;
+    const Wide inverse = mont.Inverse;
+    Wide local[kFixedSize + 2];
+    Wide* t = kFixedSize != 0 ? local : tt;
+    VELKOR_UNROLL
     for (int i = 0; i < s + 2; ++i) t[i] = 0;
+    VELKOR_UNROLL
     for (int i = 0; i < s; ++i) {
         const Wide x = c[i];
         Wide carry = 0;
+        VELKOR_UNROLL
         for (int j = 0; j < s; ++j) {
             const WideProduct p = WideProduct{b[j]} * x + t[j] + carry;
             t[j] = static_cast<Wide>(p);
@@ -433,9 +450,10 @@ void MontgomeryMulSized(Wide* a, const Wide* b, const Wide* c, const TMontgomery
         t[s] = static_cast<Wide>(top);
         t[s + 1] = static_cast<Wide>(top >> kWideBits);
         // Adding u m makes the low word zero; the sum is then shifted down one word.
-        const Wide u = t[0] * mont.Inverse;
+        const Wide u = t[0] * inverse;
         WideProduct p = WideProduct{u} * m[0] + t[0];
         carry = static_cast<Wide>(p >> kWideBits);
+        VELKOR_UNROLL
         for (int j = 1; j < s; ++j) {
             p = WideProduct{u} * m[j] + t[j] + carry;
             t[j - 1] = static_cast<Wide>(p);
@@ -446,6 +464,7 @@ void MontgomeryMulSized(Wide* a, const Wide* b, const Wide* c, const TMontgomery
         t[s] = t[s + 1] + static_cast<Wide>(top >> kWideBits);
     }
     SubtractIfNotBelow(a, t, t[s], m, s);
+    if (kFixedSize != 0) WipeWide(local, s + 2);
 }
 
 // The sizes of a 512-bit modulus and of its factors get loops the compiler unrolls.
@@ -578,6 +597,27 @@ void MontgomeryModExp(Wide* a, const Wide* b, int bn, const Limb* c, int cn,
     for (int i = 0; i < size; ++i) a[i] = s.Result[i];
 }
 
+// a = the Montgomery form of b^c mod m for a public exponent c (cn limbs): left to right over
+// its significant bits, multiplying only where a bit is set, which the exponent 65537 makes
+// sixteen squarings and one product.
+void MontgomeryModExpPublic(Wide* a, const Wide* b, int bn, const Limb* c, int cn,
+                            const TMontgomery& mont, TMontgomeryScratch& s) {
+    const int size = mont.Size;
+    ToMontgomery(s.Table, b, bn, mont, s);
+    const unsigned bits = NumBitLength(c, cn);
+    if (bits == 0) {
+        for (int i = 0; i < size; ++i) s.Chunk[i] = i == 0 ? 1 : 0;
+        MontgomeryMul(a, mont.R2, s.Chunk, mont, s.T);
+        return;
+    }
+    for (int i = 0; i < size; ++i) s.Result[i] = s.Table[i];
+    for (unsigned bit = bits - 1; bit-- > 0;) {
+        MontgomeryMul(s.Result, s.Result, s.Result, mont, s.T);
+        if ((c[bit / 32] >> (bit % 32)) & 1U) MontgomeryMul(s.Result, s.Result, s.Table, mont, s.T);
+    }
+    for (int i = 0; i < size; ++i) a[i] = s.Result[i];
+}
+
 // t (2n words) = b c (n words each), every word product formed whatever the values.
 void ConstantTimeMul(Wide* t, const Wide* b, const Wide* c, int n) {
     for (int i = 0; i < 2 * n; ++i) t[i] = 0;
@@ -650,7 +690,10 @@ void DivisionModExp(Limb* a, const Limb* b, const Limb* c, int cn, const Limb* d
 
 } // namespace
 
-void NumModExp(Limb* a, const Limb* b, const Limb* c, int cn, const Limb* d, int dn) {
+namespace {
+
+void ModExp(Limb* a, const Limb* b, const Limb* c, int cn, const Limb* d, int dn,
+            bool publicExponent) {
     if (dn <= 0) return;
     const int limbs = NumLimbCount(d, dn);
     if ((d[0] & 1U) == 0 || (limbs == 1 && d[0] == 1)) {
@@ -661,10 +704,23 @@ void NumModExp(Limb* a, const Limb* b, const Limb* c, int cn, const Limb* d, int
     const TMontgomery mont(d, limbs, s);
     const int bl = NumLimbCount(b, dn);
     Pack(s.Base, b, bl);
-    MontgomeryModExp(s.Result, s.Base, WideCount(bl), c, cn, mont, s);
+    if (publicExponent)
+        MontgomeryModExpPublic(s.Result, s.Base, WideCount(bl), c, cn, mont, s);
+    else
+        MontgomeryModExp(s.Result, s.Base, WideCount(bl), c, cn, mont, s);
     FromMontgomery(s.Result, s.Result, mont, s);
     Unpack(a, dn, s.Result, mont.Size);
     WipeWide(s.Base, WideCount(bl));
+}
+
+} // namespace
+
+void NumModExp(Limb* a, const Limb* b, const Limb* c, int cn, const Limb* d, int dn) {
+    ModExp(a, b, c, cn, d, dn, false);
+}
+
+void NumModExpPublic(Limb* a, const Limb* b, const Limb* c, int cn, const Limb* d, int dn) {
+    ModExp(a, b, c, cn, d, dn, true);
 }
 
 void NumModExpCrt(Limb* a, const Limb* c, int cn, const TCrtKey& key) {

@@ -43,6 +43,9 @@ void NumModMul(Limb* a, const Limb* b, const Limb* c, const Limb* d, int n);
 // b and d only, not on the exponent's value: every one of the cn limbs of c is worked through,
 // so a secret exponent is passed with the width of its modulus, a public one with its own.
 void NumModExp(Limb* a, const Limb* b, const Limb* c, int cn, const Limb* d, int dn);
+// The same number for an exponent that is no secret (a public key's): only its significant bits
+// are worked through, and only its set bits cost a multiplication.
+void NumModExpPublic(Limb* a, const Limb* b, const Limb* c, int cn, const Limb* d, int dn);
 
 // The numbers of a private key that decipher by the Chinese remainder theorem, HalfLimbs limbs
 // each: the odd primes P and Q, DP = d mod (P - 1), DQ = d mod (Q - 1), QInv = Q^-1 mod P.

@@ -30,10 +30,11 @@ void WipeNumber(Limb* number) {
 
 // Raises each block of `inSize` bytes (little-endian) to `exponent` (`exponentLimbs` wide)
 // modulo `modulus` and writes the `outSize` least significant bytes of each result, block after
-// block; with `factors`, by the Chinese remainder theorem from them instead.
+// block; with `factors`, by the Chinese remainder theorem from them instead. Only a public
+// exponent may steer the work by its bits.
 void TransformBlocks(const char* in, std::size_t inSize, std::size_t blocks, char* out,
                      std::size_t outSize, const Limb* exponent, int exponentLimbs,
-                     const Limb* modulus, const TRsaFactors* factors) {
+                     const Limb* modulus, const TRsaFactors* factors, bool publicExponent) {
     // The message and result numbers hold plain blocks (symmetric keys, digests), so they live
     // in key-material storage and are wiped with it, also when something below raises. The
     // storage is a heap block, aligned for any fundamental type; the limbs are made in it.
@@ -47,6 +48,8 @@ void TransformBlocks(const char* in, std::size_t inSize, std::size_t blocks, cha
         BlockToNumber(in + k * inSize, inSize, m);
         if (factors != nullptr)
             NumModExpCrt(c, m, KeyLimbs, factors->Key());
+        else if (publicExponent)
+            NumModExpPublic(c, m, exponent, exponentLimbs, modulus, KeyLimbs);
         else
             NumModExp(c, m, exponent, exponentLimbs, modulus, KeyLimbs);
         NumberToBlock(c, out + k * outSize, outSize);
@@ -186,7 +189,7 @@ std::string TRSA::PublicEncipher(BytesView data) {
     Bytes cipher(n * blocks, '\0');
     // The public exponent is no secret: its own length sets the work.
     TransformBlocks(padded.Get().data(), b, blocks, cipher.data(), n, FPublicExponent,
-                    NumLimbCount(FPublicExponent, KeyLimbs), FModulus, nullptr);
+                    NumLimbCount(FPublicExponent, KeyLimbs), FModulus, nullptr, true);
     return EncodeRadix64(cipher);
 }
 
@@ -212,7 +215,7 @@ Bytes TRSA::PrivateDecipher(std::string_view data) {
     // The private exponent is worked through over its key field's full width, whatever its
     // value.
     TransformBlocks(cipher.data(), n, blocks, result.data(), b, FPrivateExponent,
-                    FPrivateExponentLimbs, FModulus, MatchingFactors());
+                    FPrivateExponentLimbs, FModulus, MatchingFactors(), false);
 
     const std::size_t pad = static_cast<unsigned char>(result.back());
     const std::size_t keep = pad >= result.size() ? 0 : result.size() - pad;

@@ -184,6 +184,9 @@ TEST_F(BignumDiff, ModExp) {
             ASSERT_EQ(Hex(a), Hex(FromBn(expected.get(), a.size())))
                 << "dn=" << s.dn << " cn=" << s.en << "\nb=" << Hex(b) << "\ne=" << Hex(e)
                 << "\nd=" << Hex(d);
+            // The public exponent's way gives the same number.
+            NumModExpPublic(a.data(), b.data(), e.data(), s.en, d.data(), s.dn);
+            ASSERT_EQ(Hex(a), Hex(FromBn(expected.get(), a.size()))) << "public, d=" << Hex(d);
         }
     }
 }
