@@ -11,6 +11,8 @@
 // comes.
 #include "Rows.h"
 
+#include "hash/CpuFeatures.h"
+
 #include <benchmark/benchmark.h>
 
 #include <spawn.h>
@@ -132,22 +134,23 @@ struct TRow {
     const char* OpenSsl; // null: no OpenSSL column
     TUnit Unit;
     double Target;    // ours / OpenSSL at least this, 0 for none
-    const char* Path; // the code of ours that the row measured
+    const char* Path; // the code of ours that the row measured; null: chosen at run time
 };
 
 // Rows against OpenSSL compare speeds: the ratio is OpenSSL's time over ours.
 const TRow kRows[] = {
     {"md5-64k", "ours/md5-64k", "openssl/md5-64k", TUnit::Throughput, 0.9, "portable"},
-    {"sha1-64k", "ours/sha1-64k", "openssl-scalar/sha1-64k", TUnit::Throughput, 0.9, "portable"},
-    {"sha1-64k-native", "ours/sha1-64k", "openssl/sha1-64k", TUnit::Throughput, 0, "portable"},
+    {"sha1-64k", "ours/sha1-64k-portable", "openssl-scalar/sha1-64k", TUnit::Throughput, 0.9,
+     "portable"},
+    {"sha1-64k-native", "ours/sha1-64k", "openssl/sha1-64k", TUnit::Throughput, 0.9, nullptr},
     {"sha0-64k", "ours/sha0-64k", "openssl-scalar/sha1-64k", TUnit::Throughput, 0.9, "portable"},
     {"des24-cts-64k", "ours/des24-cts-64k", "openssl/des24-cts-64k", TUnit::Throughput, 0.95,
      "portable"},
     {"des-block", "ours/des-block", "openssl/des-block", TUnit::Nanoseconds, 0.95, "portable"},
     {"base64-encode-64k", "ours/base64-encode-64k", "openssl/base64-encode-64k", TUnit::Throughput,
-     0.8, "portable"},
+     0.8, nullptr},
     {"base64-decode-64k", "ours/base64-decode-64k", "openssl/base64-decode-64k", TUnit::Throughput,
-     0.8, "portable"},
+     0.8, nullptr},
     {"hex-encode-64k", "ours/hex-encode-64k", "openssl/hex-encode-64k", TUnit::Throughput, 0.8,
      "portable"},
     {"hex-decode-64k", "ours/hex-decode-64k", "openssl/hex-decode-64k", TUnit::Throughput, 0.8,
@@ -170,6 +173,19 @@ const TRow kRows[] = {
 // A 0x59 that anyone may send must cost at most this much CPU time, or a flood of them fills a
 // core at a few thousand a second.
 constexpr double kKeyFrameLimitSeconds = 50e-6;
+
+// The code a row with no fixed path measured, and its target there: the native coders of MIME
+// Base 64 must at least match OpenSSL, the portable ones reach 0.8 of it.
+const char* PathOf(const TRow& row) {
+    if (row.Path != nullptr) return row.Path;
+    return std::string(row.Key).rfind("sha1", 0) == 0 ? cpu::Sha1CodePath() : cpu::Mime64CodePath();
+}
+
+double TargetOf(const TRow& row) {
+    if (row.Path == nullptr && std::string(row.Key).rfind("base64", 0) == 0 && cpu::UseAvx2())
+        return 1.0;
+    return row.Target;
+}
 
 // The ten-line order must be handled in under this much CPU time.
 constexpr double kOrderLimitSeconds = 1e-3;
@@ -219,7 +235,7 @@ void PrintTable(const TTimes& times, const TRunLength& length, const std::string
         const double ours = times.Of(row.Ours);
         const std::string oursCell = std::isnan(ours) ? "-" : Cell(ours, row.Unit);
         if (row.OpenSsl == nullptr) {
-            std::printf("%s | %s | %s | - | -\n", row.Key, row.Path, oursCell.c_str());
+            std::printf("%s | %s | %s | - | -\n", row.Key, PathOf(row), oursCell.c_str());
             if (std::string(row.Key) == "handle-0x4F-10-lines" && !std::isnan(ours) &&
                 ours >= kOrderLimitSeconds)
                 misses.push_back(std::string(row.Key) + " takes " + oursCell + ", over 1 ms");
@@ -232,11 +248,12 @@ void PrintTable(const TTimes& times, const TRunLength& length, const std::string
             const double ratio = theirs / ours;
             char ratioCell[32] = "-";
             if (!std::isnan(ratio)) std::snprintf(ratioCell, sizeof ratioCell, "%.2f", ratio);
-            std::printf("%s | %s | %s | %s | %s\n", row.Key, row.Path, oursCell.c_str(),
+            std::printf("%s | %s | %s | %s | %s\n", row.Key, PathOf(row), oursCell.c_str(),
                         theirCell.c_str(), ratioCell);
-            if (row.Target > 0 && !std::isnan(ratio) && ratio < row.Target)
+            const double target = TargetOf(row);
+            if (target > 0 && !std::isnan(ratio) && ratio < target)
                 misses.push_back(std::string(row.Key) + " " + ratioCell + " < " +
-                                 std::to_string(row.Target).substr(0, 4));
+                                 std::to_string(target).substr(0, 4));
         }
         for (const char* name : {row.Ours, row.OpenSsl})
             if (name != nullptr && !times.Error(name).empty())

@@ -6,6 +6,7 @@
 #include "Rows.h"
 
 #include "cipher/DES.h"
+#include "hash/CpuFeatures.h"
 #include "hash/Hashes.h"
 #include "hash/StringFormat.h"
 #include "rsa/Bignum.h"
@@ -55,6 +56,13 @@ template <class T> void OurHash(benchmark::State& state) {
         hash.Finish();
         benchmark::DoNotOptimize(hash.DigestData());
     }
+}
+
+// The same with the native code forbidden: the portable path on any machine.
+template <class T> void OurPortableHash(benchmark::State& state) {
+    const bool before = cpu::AllowNative(false);
+    OurHash<T>(state);
+    cpu::AllowNative(before);
 }
 
 // T is our class of the same algorithm: both digests must agree before anything is measured.
@@ -355,6 +363,7 @@ void RegisterPrimitiveRound(const TRunLength& length) {
     Add("ours/sha1-64k", length, OurHash<THash_SHA1>);
     Add("openssl/sha1-64k", length,
         [](benchmark::State& s) { OpenSslHash<THash_SHA1>(s, "SHA1"); });
+    Add("ours/sha1-64k-portable", length, OurPortableHash<THash_SHA1>);
     Add("ours/sha0-64k", length, OurHash<THash_SHA>);
     Add("ours/des24-cts-64k", length, OurDes24Cts);
     Add("openssl/des24-cts-64k", length, OpenSslDesEde3Cbc);
@@ -384,7 +393,7 @@ void RegisterPrimitives(const TRunLength& length) {
 
 void RegisterScalarRows(const TRunLength& length) {
     for (int round = 0; round < length.Repetitions; ++round) {
-        Add("ours/sha1-64k", length, OurHash<THash_SHA1>);
+        Add("ours/sha1-64k-portable", length, OurPortableHash<THash_SHA1>);
         Add("openssl-scalar/sha1-64k", length,
             [](benchmark::State& s) { OpenSslHash<THash_SHA1>(s, "SHA1"); });
         Add("ours/sha0-64k", length, OurHash<THash_SHA>);

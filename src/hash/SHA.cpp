@@ -2,6 +2,9 @@
 #include "hash/SHA.h"
 
 #include "base/ByteOrder.h"
+#include "hash/BlockFeed.h"
+#include "hash/CpuFeatures.h"
+#include "hash/SHA1Native.h"
 
 #include <bit>
 #include <cstring>
@@ -75,6 +78,19 @@ template <bool kRotate> void Compress(std::uint32_t* state, const std::uint8_t* 
     state[4] += e;
 }
 
+// SHA-1 on the SHA extensions where the processor has them; false where it has not.
+bool NativeSha1(std::uint32_t* state, const std::uint8_t* block) {
+#if VELKOR_X86_NATIVE
+    if (cpu::UseShaExtensions()) {
+        Sha1CompressNative(state, block, 1);
+        return true;
+    }
+#endif
+    (void)state;
+    (void)block;
+    return false;
+}
+
 } // namespace
 
 VELKOR_DEFINE_HASH_CLASS(THash_SHA, THash_RipeMD160::Class())
@@ -95,11 +111,28 @@ void THash_SHA1::Start() {
 void THash_SHA::CompressBlock(const std::uint8_t* block) {
     std::uint32_t state[5];
     LoadLE32Words(FState, state, 5);
-    if (FRotateSchedule)
-        Compress<true>(state, block);
-    else
+    if (!FRotateSchedule)
         Compress<false>(state, block);
+    else if (!NativeSha1(state, block))
+        Compress<true>(state, block);
     StoreLE32Words(state, FState, 5);
+}
+
+void THash_SHA::Feed(const void* buffer, std::size_t length) {
+#if VELKOR_X86_NATIVE
+    // Runs of whole blocks go to the SHA extensions in one call, the state staying in registers.
+    if (FRotateSchedule && cpu::UseShaExtensions()) {
+        FeedBlockRuns<kBlockSize>(FBuffer, FCount, buffer, length,
+                                  [this](const std::uint8_t* p, std::size_t blocks) {
+                                      std::uint32_t state[5];
+                                      LoadLE32Words(FState, state, 5);
+                                      Sha1CompressNative(state, p, blocks);
+                                      StoreLE32Words(state, FState, 5);
+                                  });
+        return;
+    }
+#endif
+    THash_MD4::Feed(buffer, length);
 }
 
 void THash_SHA::Finish() {
