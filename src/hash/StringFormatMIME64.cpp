@@ -2,6 +2,8 @@
 #include "hash/StringFormatMIME64.h"
 
 #include "base/ByteOrder.h"
+#include "hash/CpuFeatures.h"
+#include "hash/Mime64Native.h"
 
 #include <array>
 #include <bit>
@@ -81,6 +83,12 @@ Bytes TStringFormat_MIME64::BytesToText(const char* data, int length) const {
     Bytes out((n + 2) / 3 * 4, '=');
     char* o = out.data();
     std::size_t i = 0;
+#if VELKOR_X86_NATIVE
+    if (cpu::UseAvx2()) {
+        i = Mime64EncodeAvx2(in, n, o);
+        o += i / 3 * 4;
+    }
+#endif
     for (; i + 3 <= n; i += 3, o += 4) {
         const std::uint32_t group = static_cast<std::uint32_t>(in[i]) << 16 |
                                     static_cast<std::uint32_t>(in[i + 1]) << 8 | in[i + 2];
@@ -110,6 +118,14 @@ Bytes TStringFormat_MIME64::TextToBytes(const char* text, int length) const {
     Bytes out((n + 3) / 4 * 3 + 2, '\0');
     auto* o = reinterpret_cast<unsigned char*>(out.data());
     std::size_t significant = 0, pads = 0, i = 0;
+#if VELKOR_X86_NATIVE
+    // Runs of 32 digits first where AVX2 is there; the first piece with another character in
+    // it is left to the loops below.
+    if (cpu::UseAvx2()) {
+        i = Mime64DecodeAvx2(in, n, o);
+        o += i / 4 * 3;
+    }
+#endif
 
     // Runs of eight digits, as written text is up to its last groups: each character's value
     // comes from a table already shifted to its place in its 24-bit group, and a character

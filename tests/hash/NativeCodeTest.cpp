@@ -4,14 +4,17 @@
 #include "hash/CpuFeatures.h"
 #include "hash/Hashes.h"
 #include "hash/StringFormat.h"
+#include "hash/StringFormatMIME64.h"
 
 #include "OpenSslDigest.h"
 #include "TestVectors.h"
 
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
 
 #include <random>
 #include <string>
+#include <vector>
 
 namespace velkor {
 namespace {
@@ -97,6 +100,86 @@ TEST(NativeSha1, RandomInputsMatchOpenSslOnBothPaths) {
             ASSERT_EQ(Digest(THash_SHA1::Class(), in, &rng), Hex(*OpenSslDigest("SHA1", in)))
                 << path.Name << " length " << n;
         }
+    }
+}
+
+// --- MIME Base 64 ---------------------------------------------------------------------------
+
+// Lengths around the native pieces (24 bytes in, 32 digits out, and 28 bytes to read ahead).
+std::vector<std::size_t> Mime64Lengths(std::mt19937& rng) {
+    std::vector<std::size_t> lengths;
+    for (std::size_t n = 0; n <= 120; ++n) lengths.push_back(n);
+    for (int i = 0; i < 40; ++i) lengths.push_back(rng() % 3000);
+    lengths.push_back(65536);
+    return lengths;
+}
+
+std::string OpenSslEncode(const std::string& data) {
+    std::string text(4 * ((data.size() + 2) / 3) + 1, '\0');
+    const int written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()),
+                                        reinterpret_cast<const unsigned char*>(data.data()),
+                                        static_cast<int>(data.size()));
+    text.resize(static_cast<std::size_t>(written));
+    return text;
+}
+
+std::string Decode(const std::string& text) {
+    return TStringFormat_MIME64::Class()->TextToBytes(text.data(), static_cast<int>(text.size()));
+}
+
+bool SkipNativeMime64(const TPath& path) {
+    if (path.Native && !cpu::UseAvx2()) {
+        std::printf("this processor has no AVX2: native MIME Base 64 not run\n");
+        return true;
+    }
+    return false;
+}
+
+TEST(NativeMime64, EncodingMatchesOpenSslAndDecodesBackOnBothPaths) {
+    for (const TPath& path : kPaths) {
+        if (SkipNativeMime64(path)) continue;
+        const TNativeCode setting(path.Native);
+        EXPECT_STREQ(cpu::Mime64CodePath(), path.Native ? "AVX2" : "portable");
+        std::mt19937 rng(4196);
+        for (std::size_t n : Mime64Lengths(rng)) {
+            const std::string data = RandomBytes(rng, n);
+            const std::string text = ToFormat(data, fmtMIME64);
+            ASSERT_EQ(text, OpenSslEncode(data)) << path.Name << " length " << n;
+            ASSERT_EQ(Hex(FromFormat(text, fmtMIME64)), Hex(data)) << path.Name << " length " << n;
+        }
+    }
+}
+
+// Whatever stands in a text (separators, "=" inside it, bytes outside the alphabet, which only
+// a direct call lets through), the native path reads it as the portable one does: at every
+// position of a text long enough for several native pieces.
+TEST(NativeMime64, AnyCharacterAnywhereReadsAsOnThePortablePath) {
+    if (!cpu::UseAvx2()) GTEST_SKIP() << "this processor has no AVX2";
+    std::mt19937 rng(2045);
+    const std::string text = ToFormat(RandomBytes(rng, 150), fmtMIME64);
+    const std::string inserts[] = {" ", "\r\n", "=", "==", "\x80", "#", std::string(1, '\0')};
+    for (const std::string& insert : inserts) {
+        for (std::size_t at = 0; at <= text.size(); ++at) {
+            std::string changed = text;
+            changed.insert(at, insert);
+            std::string portable, native;
+            {
+                const TNativeCode setting(false);
+                portable = Decode(changed);
+            }
+            native = Decode(changed);
+            ASSERT_EQ(Hex(native), Hex(portable)) << Hex(insert) << " at " << at;
+        }
+    }
+    // A text cut anywhere, and a text without its closing "=".
+    for (std::size_t cut = 0; cut <= text.size(); ++cut) {
+        const std::string part = text.substr(0, cut);
+        std::string portable;
+        {
+            const TNativeCode setting(false);
+            portable = Decode(part);
+        }
+        ASSERT_EQ(Hex(Decode(part)), Hex(portable)) << "cut at " << cut;
     }
 }
 
