@@ -403,7 +403,7 @@ struct TMontgomery {
     Wide Inverse = 0;  // -M^-1 mod W
     Wide R2[kMaxWide]; // R^2 mod M
 
-    // m: the modulus, odd, of `limbs` limbs (its top limbs may be zero).
+    // m: the modulus, odd and above 1, of `limbs` limbs, the top one not zero.
     TMontgomery(const Limb* m, int limbs, TMontgomeryScratch& s);
     TMontgomery(const TMontgomery&) = delete;
     TMontgomery& operator=(const TMontgomery&) = delete;
@@ -529,15 +529,15 @@ TMontgomery::TMontgomery(const Limb* m, int limbs, TMontgomeryScratch& s) {
     Wide x = M[0];
     for (int i = 0; i < 6; ++i) x *= 2 - M[0] * x;
     Inverse = Wide{0} - x;
-    // R^2 mod m: doublings from 2^(bits - 1), the highest power below m, up to R 2^Size, the
-    // Montgomery form of 2^Size, then six Montgomery squarings (five with 32-bit words) that
-    // make it the form of 2^(Size W) = R, which is R^2. The counts depend on sizes alone.
-    const unsigned bits = NumBitLength(m, limbs);
+    // R^2 mod m: doublings from 2^start, a power below m (whose top limb is not zero), up to
+    // R 2^Size, the Montgomery form of 2^Size, then six Montgomery squarings (five with 32-bit
+    // words) that make it the form of 2^(Size W) = R, which is R^2. The counts depend on the
+    // sizes alone, not on the bits of m.
+    const int start = std::max(0, 32 * limbs - 33);
     for (int i = 0; i < Size; ++i) R2[i] = 0;
-    R2[(bits - 1) / kWideBits] = Wide{1} << ((bits - 1) % kWideBits);
-    const unsigned doublings =
-        static_cast<unsigned>(Size * kWideBits) - bits + 1 + static_cast<unsigned>(Size);
-    for (unsigned i = 0; i < doublings; ++i) ModDouble(R2, *this, s.T);
+    R2[start / kWideBits] = Wide{1} << (start % kWideBits);
+    const int doublings = Size * kWideBits + Size - start;
+    for (int i = 0; i < doublings; ++i) ModDouble(R2, *this, s.T);
     for (int i = 1; i < kWideBits; i <<= 1) MontgomeryMul(R2, R2, R2, *this, s.T);
 }
 

@@ -48,7 +48,8 @@ void NumModExp(Limb* a, const Limb* b, const Limb* c, int cn, const Limb* d, int
 void NumModExpPublic(Limb* a, const Limb* b, const Limb* c, int cn, const Limb* d, int dn);
 
 // The numbers of a private key that decipher by the Chinese remainder theorem, HalfLimbs limbs
-// each: the odd primes P and Q, DP = d mod (P - 1), DQ = d mod (Q - 1), QInv = Q^-1 mod P.
+// each: the odd primes P and Q (their top limbs not zero), DP = d mod (P - 1),
+// DQ = d mod (Q - 1), QInv = Q^-1 mod P.
 struct TCrtKey {
     const Limb* P;
     const Limb* Q;
