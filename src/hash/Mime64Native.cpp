@@ -59,6 +59,28 @@ __attribute__((target("avx2"))) inline __m256i InRange(__m256i x, char low, char
 
 } // namespace
 
+namespace {
+
+// All ones in the bytes of `text` that are one of the 64 digits; `offset` receives what turns
+// each such character into its value ('A'-'Z' - 65, 'a'-'z' - 71, '0'-'9' + 4, '+' + 19,
+// '/' + 16).
+__attribute__((target("avx2"))) inline __m256i Digits(__m256i text, __m256i* offset) {
+    const __m256i upper = InRange(text, 'A', 'Z');
+    const __m256i lower = InRange(text, 'a', 'z');
+    const __m256i digit = InRange(text, '0', '9');
+    const __m256i plus = _mm256_cmpeq_epi8(text, _mm256_set1_epi8('+'));
+    const __m256i slash = _mm256_cmpeq_epi8(text, _mm256_set1_epi8('/'));
+    __m256i o = _mm256_and_si256(upper, _mm256_set1_epi8(-65));
+    o = _mm256_or_si256(o, _mm256_and_si256(lower, _mm256_set1_epi8(-71)));
+    o = _mm256_or_si256(o, _mm256_and_si256(digit, _mm256_set1_epi8(4)));
+    o = _mm256_or_si256(o, _mm256_and_si256(plus, _mm256_set1_epi8(19)));
+    *offset = _mm256_or_si256(o, _mm256_and_si256(slash, _mm256_set1_epi8(16)));
+    return _mm256_or_si256(_mm256_or_si256(upper, lower),
+                           _mm256_or_si256(digit, _mm256_or_si256(plus, slash)));
+}
+
+} // namespace
+
 __attribute__((target("avx2"))) std::size_t Mime64DecodeAvx2(const unsigned char* in, std::size_t n,
                                                              unsigned char* out) {
     // The three bytes of each 32-bit group, most significant first, packed to the low 12 bytes
@@ -69,20 +91,8 @@ __attribute__((target("avx2"))) std::size_t Mime64DecodeAvx2(const unsigned char
     std::size_t i = 0;
     for (; i + 32 <= n; i += 32, out += 24) {
         const __m256i text = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
-        const __m256i upper = InRange(text, 'A', 'Z');
-        const __m256i lower = InRange(text, 'a', 'z');
-        const __m256i digit = InRange(text, '0', '9');
-        const __m256i plus = _mm256_cmpeq_epi8(text, _mm256_set1_epi8('+'));
-        const __m256i slash = _mm256_cmpeq_epi8(text, _mm256_set1_epi8('/'));
-        const __m256i valid = _mm256_or_si256(_mm256_or_si256(upper, lower),
-                                              _mm256_or_si256(digit, _mm256_or_si256(plus, slash)));
-        if (_mm256_movemask_epi8(valid) != -1) break;
-        // Characters to values: 'A'-'Z' - 65, 'a'-'z' - 71, '0'-'9' + 4, '+' + 19, '/' + 16.
-        __m256i offset = _mm256_and_si256(upper, _mm256_set1_epi8(-65));
-        offset = _mm256_or_si256(offset, _mm256_and_si256(lower, _mm256_set1_epi8(-71)));
-        offset = _mm256_or_si256(offset, _mm256_and_si256(digit, _mm256_set1_epi8(4)));
-        offset = _mm256_or_si256(offset, _mm256_and_si256(plus, _mm256_set1_epi8(19)));
-        offset = _mm256_or_si256(offset, _mm256_and_si256(slash, _mm256_set1_epi8(16)));
+        __m256i offset;
+        if (_mm256_movemask_epi8(Digits(text, &offset)) != -1) break;
         const __m256i values = _mm256_add_epi8(text, offset);
         // Pairs of digits to 12 bits, pairs of those to 24 bits in each 32-bit group.
         const __m256i twelve = _mm256_maddubs_epi16(values, _mm256_set1_epi32(0x01400140));
@@ -91,6 +101,18 @@ __attribute__((target("avx2"))) std::size_t Mime64DecodeAvx2(const unsigned char
             _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(groups, gather), join);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(bytes));
         _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 16), _mm256_extracti128_si256(bytes, 1));
+    }
+    return i;
+}
+
+__attribute__((target("avx2"))) std::size_t Mime64DigitRunAvx2(const unsigned char* in,
+                                                               std::size_t n) {
+    std::size_t i = 0;
+    for (; i + 32 <= n; i += 32) {
+        __m256i offset;
+        if (_mm256_movemask_epi8(Digits(
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i)), &offset)) != -1)
+            break;
     }
     return i;
 }

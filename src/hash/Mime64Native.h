@@ -18,6 +18,8 @@ std::size_t Mime64EncodeAvx2(const unsigned char* in, std::size_t n, char* out);
 // A piece with any other character (a separator, "=", a byte outside the alphabet) ends the
 // run before it. Call only where cpu::UseAvx2() holds.
 std::size_t Mime64DecodeAvx2(const unsigned char* in, std::size_t n, unsigned char* out);
+// The length of the run of whole 32-character pieces at `in` made of the 64 digits only.
+std::size_t Mime64DigitRunAvx2(const unsigned char* in, std::size_t n);
 #endif
 
 } // namespace velkor

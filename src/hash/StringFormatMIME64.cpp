@@ -5,6 +5,7 @@
 #include "hash/CpuFeatures.h"
 #include "hash/Mime64Native.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -73,6 +74,19 @@ const TStringFormat_MIME64* TStringFormat_MIME64::Class() {
 
 std::string_view TStringFormat_MIME64::Alphabet() const {
     return {kAlphabet, 85};
+}
+
+bool TStringFormat_MIME64::Accepts(const char* data, int length, bool decoding) const {
+#if VELKOR_X86_NATIVE
+    if (decoding && cpu::UseAvx2()) {
+        length = Length(data, length);
+        const auto skip =
+            static_cast<int>(Mime64DigitRunAvx2(reinterpret_cast<const unsigned char*>(data),
+                                                static_cast<std::size_t>(std::max(length, 0))));
+        return TStringFormat_HEX::Accepts(data + skip, length - skip, decoding);
+    }
+#endif
+    return TStringFormat_HEX::Accepts(data, length, decoding);
 }
 
 Bytes TStringFormat_MIME64::BytesToText(const char* data, int length) const {

@@ -127,6 +127,10 @@ std::string Decode(const std::string& text) {
     return TStringFormat_MIME64::Class()->TextToBytes(text.data(), static_cast<int>(text.size()));
 }
 
+bool Accepts(const std::string& text) {
+    return TStringFormat_MIME64::Class()->Accepts(text.data(), static_cast<int>(text.size()), true);
+}
+
 bool SkipNativeMime64(const TPath& path) {
     if (path.Native && !cpu::UseAvx2()) {
         std::printf("this processor has no AVX2: native MIME Base 64 not run\n");
@@ -151,8 +155,8 @@ TEST(NativeMime64, EncodingMatchesOpenSslAndDecodesBackOnBothPaths) {
 }
 
 // Whatever stands in a text (separators, "=" inside it, bytes outside the alphabet, which only
-// a direct call lets through), the native path reads it as the portable one does: at every
-// position of a text long enough for several native pieces.
+// a direct call lets through), the native path accepts or refuses it and reads it as the
+// portable one does: at every position of a text long enough for several native pieces.
 TEST(NativeMime64, AnyCharacterAnywhereReadsAsOnThePortablePath) {
     if (!cpu::UseAvx2()) GTEST_SKIP() << "this processor has no AVX2";
     std::mt19937 rng(2045);
@@ -163,12 +167,15 @@ TEST(NativeMime64, AnyCharacterAnywhereReadsAsOnThePortablePath) {
             std::string changed = text;
             changed.insert(at, insert);
             std::string portable, native;
+            bool portableAccepts = false;
             {
                 const TNativeCode setting(false);
                 portable = Decode(changed);
+                portableAccepts = Accepts(changed);
             }
             native = Decode(changed);
             ASSERT_EQ(Hex(native), Hex(portable)) << Hex(insert) << " at " << at;
+            ASSERT_EQ(Accepts(changed), portableAccepts) << Hex(insert) << " at " << at;
         }
     }
     // A text cut anywhere, and a text without its closing "=".
