@@ -78,19 +78,6 @@ template <bool kRotate> void Compress(std::uint32_t* state, const std::uint8_t* 
     state[4] += e;
 }
 
-// SHA-1 on the SHA extensions where the processor has them; false where it has not.
-bool NativeSha1(std::uint32_t* state, const std::uint8_t* block) {
-#if VELKOR_X86_NATIVE
-    if (cpu::UseShaExtensions()) {
-        Sha1CompressNative(state, block, 1);
-        return true;
-    }
-#endif
-    (void)state;
-    (void)block;
-    return false;
-}
-
 } // namespace
 
 VELKOR_DEFINE_HASH_CLASS(THash_SHA, THash_RipeMD160::Class())
@@ -111,10 +98,12 @@ void THash_SHA1::Start() {
 void THash_SHA::CompressBlock(const std::uint8_t* block) {
     std::uint32_t state[5];
     LoadLE32Words(FState, state, 5);
-    if (!FRotateSchedule)
-        Compress<false>(state, block);
-    else if (!NativeSha1(state, block))
+    // The portable code: the SHA extensions take the runs of whole blocks that Feed hands on,
+    // and only the one or two padded blocks of Finish come here.
+    if (FRotateSchedule)
         Compress<true>(state, block);
+    else
+        Compress<false>(state, block);
     StoreLE32Words(state, FState, 5);
 }
 
