@@ -28,6 +28,9 @@ case $mode in
     # The package test: man (and groff, which it pulls in) and desktop-file-validate for the
     # .deb's man pages and desktop entry.
     packages+=(man-db desktop-file-utils)
+    # valgrind: the check that no branch or address of the RSA exponentiations depends on a
+    # secret (memcheck with the secrets marked undefined).
+    packages+=(valgrind)
     # The sanitizer build: clang 14, its sanitizer runtimes, and llvm-symbolizer for the reports.
     packages+=(clang-14 libclang-rt-14-dev llvm-14)
     # The short fuzzing run at the end of the test command.

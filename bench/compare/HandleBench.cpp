@@ -11,12 +11,14 @@
 #include "hash/StringFormat.h"
 #include "protocol/Komunikace.h"
 #include "protocol/Merchant.h"
+#include "rsa/KeyGen.h"
 #include "rsa/RSA.h"
 #include "support/FuzzSupport.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace velkor::bench {
@@ -40,10 +42,22 @@ Bytes OrderFrame() {
            BuildEnvelope(TenLineOrder(), fuzz::FixedCustomerSymmetricKey(), fuzz::FixedPublicKey());
 }
 
-Bytes RsaFrame(int type, const Bytes& content) {
+// The merchant's own pair with its factors, made as the program makes it at every start.
+struct TOwnPair {
+    TKeyPair Pair;
+    std::unique_ptr<TRsaFactors> Factors;
+    TOwnPair() { Pair = MakeKeyPair(TKeyBits::kb0512, &Factors); }
+};
+
+const TOwnPair& OwnPair() {
+    static const TOwnPair own;
+    return own;
+}
+
+Bytes RsaFrame(int type, const Bytes& content, const Bytes& publicKey) {
     TRSA rsa;
     rsa.SetKeyBits(TKeyBits::kb0512);
-    rsa.SetPublicKey(fuzz::FixedPublicKey());
+    rsa.SetPublicKey(publicKey);
     return MakeFrame(type, ToFormat(rsa.PublicEncipher(content), fmtHEX));
 }
 
@@ -57,8 +71,10 @@ Bytes CreditFrame() {
                                         fmtHEX));
 }
 
-// How far into an exchange the merchant is before the measured frame arrives.
-enum class TStage { Fresh, CustomerKeyed, OrderAccepted, GatewayKeyed };
+// How far into an exchange the merchant is before the measured frame arrives. OwnKeyed is
+// CustomerKeyed with the merchant holding the pair it made, factors included, instead of the
+// fixed key text.
+enum class TStage { Fresh, CustomerKeyed, OwnKeyed, OrderAccepted, GatewayKeyed };
 
 struct TSetup {
     fuzz::QuietLog Log;
@@ -73,11 +89,16 @@ struct TSetup {
         Merchant.MerchantPrivateKey.Assign(fuzz::FixedPrivateKey());
         Merchant.MerchantPublicKey = fuzz::FixedPublicKey();
         if (stage == TStage::Fresh) return;
+        if (stage == TStage::OwnKeyed) {
+            Merchant.MerchantPrivateKey =
+                TRsaPrivateKey(SecretBytes(OwnPair().Pair.PrivateKey), OwnPair().Factors->Clone());
+            Merchant.MerchantPublicKey = OwnPair().Pair.PublicKey;
+        }
         TCustomerState& customer = Merchant.UseCustomer(kCustomer);
         customer.CustomerAddress = kCustomer;
         customer.CustomerPublicKey = fuzz::FixedPublicKey();
         customer.CustomerSymmetricKey.Assign(fuzz::FixedCustomerSymmetricKey());
-        if (stage == TStage::CustomerKeyed) return;
+        if (stage == TStage::CustomerKeyed || stage == TStage::OwnKeyed) return;
         Merchant.HandleMessage(OrderFrame(), kCustomer);
         if (stage == TStage::OrderAccepted) return;
         Merchant.HandleMessage(KeyFrame(mtGatewayKey), kCustomer);
@@ -119,8 +140,14 @@ void Add(const char* name, const TRunLength& length, TStage stage, Bytes (*frame
 
 void RegisterHandlings(const TRunLength& length) {
     Add("handle/handle-0x63", length, TStage::Fresh, [] { return KeyFrame(mtCustomerKey); });
-    Add("handle/handle-0x59", length, TStage::CustomerKeyed,
-        [] { return RsaFrame(mtCustomerSymmetricKey, fuzz::FixedCustomerSymmetricKey()); });
+    Add("handle/handle-0x59", length, TStage::OwnKeyed, [] {
+        return RsaFrame(mtCustomerSymmetricKey, fuzz::FixedCustomerSymmetricKey(),
+                        OwnPair().Pair.PublicKey);
+    });
+    Add("handle/handle-0x59-text-key", length, TStage::CustomerKeyed, [] {
+        return RsaFrame(mtCustomerSymmetricKey, fuzz::FixedCustomerSymmetricKey(),
+                        fuzz::FixedPublicKey());
+    });
     Add("handle/handle-0x4F-10-lines", length, TStage::CustomerKeyed, OrderFrame);
     Add("handle/handle-0x5F", length, TStage::OrderAccepted, [] { return KeyFrame(mtGatewayKey); });
     Add("handle/handle-0x09", length, TStage::GatewayKeyed, CreditFrame);

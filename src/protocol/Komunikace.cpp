@@ -30,12 +30,17 @@ Bytes RsaEncipher(const Bytes& content, const Bytes& publicKey) {
     return rsa.PublicEncipher(content);
 }
 
-Bytes RsaDecipher(const Bytes& cipherText, const Bytes& publicKey, const Bytes& privateKey) {
+template <class TPrivate>
+Bytes RsaDecipher(const Bytes& cipherText, const Bytes& publicKey, const TPrivate& privateKey) {
     TRSA rsa(nullptr);
     rsa.SetKeyBits(TKeyBits::kb0512);
     rsa.SetPublicKey(publicKey);
     rsa.SetPrivateKey(privateKey);
     return rsa.PrivateDecipher(cipherText);
+}
+
+Bytes RsaFrameCipherText(const Bytes& frame) {
+    return FromFormat(Copy(frame, 7, HeaderNumber(frame, 3, 4)), fmtHEX);
 }
 
 // Opens a sealed text given as its hex form: the body is deciphered, the digest deciphered with
@@ -123,8 +128,11 @@ Bytes ParsePlainFrame(const Bytes& frame) {
 }
 
 Bytes ParseRsaFrame(const Bytes& frame, const Bytes& publicKey, const Bytes& privateKey) {
-    Bytes cipherText = FromFormat(Copy(frame, 7, HeaderNumber(frame, 3, 4)), fmtHEX);
-    return RsaDecipher(cipherText, publicKey, privateKey);
+    return RsaDecipher(RsaFrameCipherText(frame), publicKey, privateKey);
+}
+
+Bytes ParseRsaFrame(const Bytes& frame, const Bytes& publicKey, const TRsaPrivateKey& privateKey) {
+    return RsaDecipher(RsaFrameCipherText(frame), publicKey, privateKey);
 }
 
 Bytes DigestField(const Bytes& content, const Bytes& publicKey) {

@@ -18,6 +18,8 @@
 
 namespace velkor {
 
+class TRsaPrivateKey;
+
 // A send that failed: the endpoint's message, then the destination it was meant for, as in
 // "Host Lookup Canceled (adresa "gw.example", port 2003)".
 class ESendFault : public Exception {
@@ -62,6 +64,8 @@ Bytes MakeFrame(int type, const Bytes& payloadText);
 
 Bytes ParsePlainFrame(const Bytes& frame);
 Bytes ParseRsaFrame(const Bytes& frame, const Bytes& publicKey, const Bytes& privateKey);
+// The same with a private key that may bring its factors, which decipher faster.
+Bytes ParseRsaFrame(const Bytes& frame, const Bytes& publicKey, const TRsaPrivateKey& privateKey);
 
 // The bare envelope of `content`, sealed with `symmetricKey` for the owner of `publicKey`.
 Bytes BuildEnvelope(const Bytes& content, const Bytes& symmetricKey, const Bytes& publicKey);

@@ -179,7 +179,7 @@ void TMerchant::CustomerSymmetric(const Bytes& frame, const std::string& fromIP)
     // Wiped first: a 0x59 that fails leaves no key of an earlier exchange behind.
     customer.CustomerSymmetricKey.Wipe();
     customer.CustomerSymmetricKey =
-        SecretBytes(ParseRsaFrame(frame, MerchantPublicKey, MerchantPrivateKey.Get()));
+        SecretBytes(ParseRsaFrame(frame, MerchantPublicKey, MerchantPrivateKey));
     FLog.Append(Cz("   Symetrický klíč zákazníka:"));
     FLog.AppendSecret("   " + ToFormat(customer.CustomerSymmetricKey, fmtHEX),
                       customer.CustomerSymmetricKey.size());

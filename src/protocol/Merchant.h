@@ -11,6 +11,7 @@
 #include "hash/StringFormat.h"
 #include "protocol/Komunikace.h"
 #include "protocol/Seams.h"
+#include "rsa/PrivateKey.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -107,8 +108,9 @@ public:
     // The merchant's own keys and what it knows of the gateway, alive for the whole run. The
     // private key text and the gateway's symmetric key are wiped when they are replaced and
     // when the merchant goes. GatewayAddress is the gateway of the current (or last) phase.
+    // A private key made in this process keeps its factors, which open a 0x59 faster.
     Bytes MerchantPublicKey;
-    SecretBytes MerchantPrivateKey;
+    TRsaPrivateKey MerchantPrivateKey;
     std::string GatewayAddress;
     Bytes GatewayPublicKey;
     SecretBytes GatewaySymmetricKey;

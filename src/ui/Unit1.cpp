@@ -219,12 +219,14 @@ void TForm1::FormCreate() {
     TDateTimeParts start = FClock.Now();
     // A pair of this run alone: the private key that opens a captured 0x59 exists nowhere but
     // in this process. The key texts move into the merchant state without copies.
-    TKeyPair pair = FKeyPairs ? FKeyPairs() : MakeKeyPair(TKeyBits::kb0512);
+    std::unique_ptr<TRsaFactors> factors;
+    TKeyPair pair = FKeyPairs ? FKeyPairs() : MakeKeyPair(TKeyBits::kb0512, &factors);
     Merchant->MerchantPublicKey = std::move(pair.PublicKey);
-    Merchant->MerchantPrivateKey = SecretBytes(std::move(pair.PrivateKey));
+    Merchant->MerchantPrivateKey =
+        TRsaPrivateKey(SecretBytes(std::move(pair.PrivateKey)), std::move(factors));
     TDateTimeParts end = FClock.Now();
     AppendLine(Cz("   Privátní klíč:"));
-    Bytes privateHex = "   " + ToFormat(Merchant->MerchantPrivateKey, fmtHEX);
+    Bytes privateHex = "   " + ToFormat(Merchant->MerchantPrivateKey.View(), fmtHEX);
     AppendSecretLine(privateHex, Merchant->MerchantPrivateKey.size());
     SecureWipe(privateHex);
     AppendLine(Cz("   Veřejný klíč:"));

@@ -7,12 +7,14 @@
 #include "base/Exception.h"
 #include "hash/StringFormat.h"
 #include "protocol/Komunikace.h"
+#include "rsa/KeyGen.h"
 #include "rsa/RSA.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <set>
 
 namespace velkor {
@@ -93,6 +95,22 @@ TEST(Frames, RsaFrameRoundTrip) {
     EXPECT_EQ(frame.substr(0, 6), "5800AC"); // 86 radix-64 characters as 172 hex digits
     EXPECT_EQ(frame.size(), 6u + 172u);
     EXPECT_EQ(ParseRsaFrame(frame, MerchantKeys().PublicKey, MerchantKeys().PrivateKey), key);
+}
+
+// The merchant's own pair keeps its factors: a 0x59 opens by them to the same key, and faults
+// pass on as they do with the key text alone.
+TEST(Frames, RsaFrameOpensByTheKeysFactors) {
+    test::FakeClock clock;
+    test::FakeTransport transport(clock);
+    TKomunikace k(clock, transport);
+    std::unique_ptr<TRsaFactors> factors;
+    const TKeyPair pair = MakeKeyPair(TKeyBits::kb0512, &factors);
+    const TRsaPrivateKey own(SecretBytes(pair.PrivateKey), std::move(factors));
+    const Bytes key("\x00\x01\xFE\xFFsymmetric key 24 chars", 24);
+    k.SendRsaFrame(key, pair.PublicKey, "127.0.0.1", 2003, 0x59);
+    ASSERT_EQ(transport.Sent.size(), 1u);
+    EXPECT_EQ(ParseRsaFrame(transport.Sent[0].Data, pair.PublicKey, own), key);
+    EXPECT_THROW(ParseRsaFrame("590000", pair.PublicKey, own), EConvertError);
 }
 
 TEST(Frames, RsaFrameFaultsPassOn) {
