@@ -6,6 +6,9 @@
 #include "ChildProcess.h"
 #include "TempDir.h"
 
+#include "hash/StringFormat.h"
+#include "protocol/Komunikace.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -26,10 +29,11 @@ const char* const kMerchantBin = VELKOR_MERCHANT_BIN;
 const char* const kCustomerBin = VELKOR_CUSTOMER_BIN;
 const char* const kGatewayBin = VELKOR_GATEWAY_BIN;
 
-// Datagrams that call for no reply and give the log a fault line besides the arrival lines
-// (about 110 bytes of output each): twice what the output pipe and the copy's buffer hold.
-constexpr int kDatagrams = 20000;
-constexpr int kPerTenMs = 40; // 4,000 a second
+// Closings (0x14) under the empty key, which open while no gateway phase has a key: no reply,
+// and the log shows each one's text, about a kilobyte of output a datagram, so that the flood
+// makes twice what the output pipe and the copy's buffer hold.
+constexpr int kDatagrams = 3000;
+constexpr int kPerTenMs = 4; // 400 a second
 
 class StalledOutput : public ::testing::Test {
 protected:
@@ -79,7 +83,13 @@ TEST_F(StalledOutput, MerchantServesWhileItsReaderIsStoppedAndThenTellsWhatWasLo
     int sender = ::socket(AF_INET, SOCK_DGRAM, 0);
     ASSERT_GE(sender, 0);
     const sockaddr_in to = LoopbackAddress(2004);
-    const std::string frame = std::string("\x01\x01", 2) + "000000";
+    const Bytes merchantKey = FromFormat(reader.Lines().at(6).substr(3), fmtHEX);
+    Bytes text = "Konec " + std::string(900, 'x');
+    Bytes frame;
+    do {
+        text.pop_back();
+        frame = MakeFrame(0x14, ToFormat(SealEnvelope(text, "", merchantKey), fmtHEX));
+    } while (frame.size() > 2000);
     for (int i = 0; i < kDatagrams; ++i) {
         ::sendto(sender, frame.data(), frame.size(), 0, reinterpret_cast<const sockaddr*>(&to),
                  sizeof to);
