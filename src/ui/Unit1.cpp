@@ -174,11 +174,13 @@ Bytes TForm1::FieldText(const QLineEdit* field) {
     return Utf8ToCp1250(field->text().toUtf8().toStdString());
 }
 
+// Laying out and painting the pane after every datagram cost more than handling it: under a
+// stream of datagrams the merchant fell behind and the kernel dropped most of them.
 void TForm1::AddToPane(std::string utf8) {
     FPaneLines.push_back(std::move(utf8));
     if (FPaneFlushQueued) return;
     FPaneFlushQueued = true;
-    QTimer::singleShot(0, this, [this] { FlushPane(); });
+    QTimer::singleShot(kPaneFlushMs, this, [this] { FlushPane(); });
 }
 
 void TForm1::FlushPane() {

@@ -81,8 +81,10 @@ public:
     // datagrams can exhaust memory through the pane. The standard-output copy keeps all.
     static constexpr int kLogCap = 100000;
     void SetLogCap(int lines);
-    // Lines reach Memo1 once per event-loop turn, in one append, so that laying out the pane
-    // costs once per turn rather than once per line; this shows the waiting lines now.
+    // Lines reach Memo1 in one append at most every kPaneFlushMs, so that laying out and
+    // painting the pane costs once per interval rather than once per line or per datagram;
+    // FlushPane shows the waiting lines now.
+    static constexpr int kPaneFlushMs = 50;
     void FlushPane();
     // At exit, the standard-output copy's reader gets this long to take what waits for it.
     static constexpr int kStdoutDrainMs = 2000;

@@ -275,9 +275,9 @@ TEST_F(WindowTest, PaneKeepsTheNewestLinesUpToItsCap) {
     EXPECT_EQ(Lines(*form), QStringList({"", "06.12.2026 14:05:09"}));
 }
 
-// Lines reach the pane once per event-loop turn, in one edit of its document, in the order
-// of standard output; clearing drops the lines of the turn that came before it.
-TEST_F(WindowTest, LinesOfOneTurnReachThePaneInOneEditInOrder) {
+// Lines reach the pane together, in one edit of its document shortly after they were logged,
+// in the order of standard output; clearing drops the waiting lines that came before it.
+TEST_F(WindowTest, LinesReachThePaneTogetherInOneEditInOrder) {
     form->ClearMeno1Click();
     int edits = 0;
     QObject::connect(form->Memo1->document(), &QTextDocument::contentsChange,
@@ -289,7 +289,7 @@ TEST_F(WindowTest, LinesOfOneTurnReachThePaneInOneEditInOrder) {
     for (int i = 0; i < 200; ++i) form->AppendLine("line " + std::to_string(i));
     form->AppendSecretLine("   00112233445566778899", 11);
     EXPECT_EQ(edits, 0) << "nothing laid out before the turn ends";
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(WaitFor([&] { return edits > 0; }));
     EXPECT_EQ(edits, 1);
     const std::string out = testing::internal::GetCapturedStdout();
     QStringList pane = Lines(*form);
