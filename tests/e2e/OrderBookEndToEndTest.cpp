@@ -238,8 +238,16 @@ TEST_F(BookEndToEnd, KillNineAfterTheOrderLeavesItOpenAndTheNextStartInterruptsI
                                                         "558,127\\.0\\.0\\.1,open,,\r")))
         << csv.Out[1];
 
+    // The banner's last line comes once the book is open and the earlier run's exchange is
+    // interrupted; the test still waits for that state itself rather than for the line.
     ChildProcess& again = StartMerchant(book);
     ASSERT_FALSE(HasFailure());
+    auto interrupted = WaitForBook(
+        book,
+        [](const auto& l) { return l.size() == 1 && l[0].Status == TExchangeStatus::Interrupted; },
+        10s);
+    ASSERT_EQ(interrupted.size(), 1u);
+    EXPECT_EQ(interrupted[0].Status, TExchangeStatus::Interrupted);
     csv = Orders({"--db", book, "export", "--csv"});
     ASSERT_EQ(csv.Out.size(), 2u);
     EXPECT_TRUE(std::regex_match(csv.Out[1], std::regex("1," + kIso +
