@@ -9,6 +9,7 @@
 #include "hash/StringFormat.h"
 #include "net/NMUDP.h"
 #include "orders/SqliteOrderBook.h"
+#include "ui/CommandLine.h"
 #include "ui/OrdersWindow.h"
 
 #include <QAction>
@@ -70,6 +71,9 @@ TForm1::TForm1(IClock& clock, TKeyPairSource keyPairs)
 
     NMUDP1 = new TNMUDP(this, FLoop);
     NMUDP1->SetName("NMUDP1");
+    // --bind: port 2004 of that address only, and every datagram sent from it.
+    NMUDP1->SetLocalAddress(MerchantOptions().BindAddress);
+    FTransport.SetLocalAddress(MerchantOptions().BindAddress);
     NMUDP1->OnDataReceived = [this](TComponent* sender, int numberBytes,
                                     const std::string& fromIP) {
         NMUDP1DataReceived(sender, numberBytes, fromIP);
@@ -89,11 +93,14 @@ TForm1::TForm1(IClock& clock, TKeyPairSource keyPairs)
         throw;
     }
     // A book that cannot be opened is one "***" line; the merchant serves without it.
-    Orders.Open(DefaultOrderBookPath());
+    Orders.Open(DefaultOrderBookPath(), MerchantName(MerchantOptions()));
     GatewayTimer = new QTimer(this);
     GatewayTimer->setInterval(kGatewayTickMs);
-    QObject::connect(GatewayTimer, &QTimer::timeout, this,
-                     [this] { Merchant->CheckGatewayTimeout(); });
+    QObject::connect(GatewayTimer, &QTimer::timeout, this, [this] {
+        Merchant->CheckGatewayTimeout();
+        // A server's book connects again and writes what it kept meanwhile.
+        Orders.Tick();
+    });
     GatewayTimer->start();
 }
 
