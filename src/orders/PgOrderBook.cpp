@@ -311,6 +311,38 @@ void TPgOrderBook::Exec(const char* sql) {
     Run(sql, {});
 }
 
+template <class Read> auto TPgOrderBook::Reading(Read&& read) {
+    // A reader that lost its server connects again once; the merchant's own book waits for its
+    // timer to do that.
+    if (!FConn && FAccess == TBookAccess::Read) {
+        try {
+            ConnectNow();
+            SetUp(false);
+        } catch (const TLost& lost) {
+            PQfinish(FConn);
+            FConn = nullptr;
+            throw EOrderBook(TBookFault::Server, FLocation, lost.Reason,
+                             "spojení se serverem PostgreSQL se přerušilo: " + lost.Reason);
+        } catch (...) {
+            PQfinish(FConn);
+            FConn = nullptr;
+            throw;
+        }
+    }
+    // The merchant's book while its timer wins the server back: the attempt under way is left
+    // alone.
+    if (!Connected())
+        throw EOrderBook(TBookFault::Server, FLocation, "not connected to the server",
+                         "spojení se serverem PostgreSQL je přerušeno");
+    try {
+        return read();
+    } catch (const TLost& lost) {
+        Lost(lost.Reason);
+        throw EOrderBook(TBookFault::Server, FLocation, lost.Reason,
+                         "spojení se serverem PostgreSQL se přerušilo: " + lost.Reason);
+    }
+}
+
 std::int64_t TPgOrderBook::WriteBegin(const TNewExchange& e) {
     return Transaction([&] {
         TResult row =
@@ -405,7 +437,7 @@ void TPgOrderBook::Record(const TStep& s) {
 
 int TPgOrderBook::InterruptOpen(std::int64_t at) {
     Require();
-    try {
+    return Reading([&] {
         return Transaction([&] {
             Run("INSERT INTO steps (exchange, at, kind) SELECT id, $1, $2 FROM exchanges"
                 " WHERE status = 'open' AND merchant = $3 ORDER BY id",
@@ -415,11 +447,7 @@ int TPgOrderBook::InterruptOpen(std::int64_t at) {
                                  {Text(at), FMerchant});
             return std::stoi(marked.Changed());
         });
-    } catch (const TLost& lost) {
-        Lost(lost.Reason);
-        throw EOrderBook(TBookFault::Server, FLocation, lost.Reason,
-                         "spojení se serverem PostgreSQL se přerušilo: " + lost.Reason);
-    }
+    });
 }
 
 namespace {
@@ -430,33 +458,6 @@ constexpr const char* kExchangeColumns =
     " FROM exchanges e ";
 
 } // namespace
-
-template <class Read> auto TPgOrderBook::Reading(Read&& read) {
-    // A reader that lost its server connects again once; the merchant's own book waits for its
-    // timer to do that.
-    if (!FConn && FAccess == TBookAccess::Read) {
-        try {
-            ConnectNow();
-            SetUp(false);
-        } catch (const TLost& lost) {
-            PQfinish(FConn);
-            FConn = nullptr;
-            throw EOrderBook(TBookFault::Server, FLocation, lost.Reason,
-                             "spojení se serverem PostgreSQL se přerušilo: " + lost.Reason);
-        } catch (...) {
-            PQfinish(FConn);
-            FConn = nullptr;
-            throw;
-        }
-    }
-    try {
-        return read();
-    } catch (const TLost& lost) {
-        Lost(lost.Reason);
-        throw EOrderBook(TBookFault::Server, FLocation, lost.Reason,
-                         "spojení se serverem PostgreSQL se přerušilo: " + lost.Reason);
-    }
-}
 
 std::vector<TExchange> TPgOrderBook::Exchanges(const TQuery& query) {
     return Reading([&] {

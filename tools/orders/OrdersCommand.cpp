@@ -163,7 +163,6 @@ int RunOrdersCommand(const std::vector<std::string>& args, const std::string& de
             }
         }
         if (words.empty()) throw TUsageError{"no command given"};
-        if (db.empty()) throw TUsageError{"--db needs a file name"};
         const std::string& command = words[0];
         std::size_t want = command == "show" ? 2 : 1;
         if (command != "list" && command != "show" && command != "export" && command != "copy")
@@ -177,6 +176,7 @@ int RunOrdersCommand(const std::vector<std::string>& args, const std::string& de
             return Copy(from, to, out);
         }
         if (!from.empty() || !to.empty()) throw TUsageError{"--from and --to belong to copy"};
+        if (db.empty()) throw TUsageError{"--db needs a file name"};
 
         std::unique_ptr<IOrderBook> book = OpenOrderBook(db, TBookAccess::Read);
         if (command == "list") {
