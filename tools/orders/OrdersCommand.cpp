@@ -36,9 +36,8 @@ const char* const kUsage =
     "\n"
     "A BOOK is an SQLite file or a postgresql:// URI (libpq's syntax, its PG* variables and\n"
     "~/.pgpass; keep the password out of the URI).\n"
-    "The book is only read (copy writes B only), also while merchants write to it. Times\n"
-    "are local, in\n"
-    "ISO 8601 with their offset; amounts are whole Kč.\n"
+    "The book is only read (copy writes B only), also while merchants write to it.\n"
+    "Times are local, in ISO 8601 with their offset; amounts are whole Kč.\n"
     "Exit status: 0 done, 1 the book could not be read or has no such exchange, 2 bad usage.\n";
 
 struct TUsageError {
