@@ -17,10 +17,14 @@ mode=${1:-}
 
 # SQLite (headers and the run-time library) for the order book.
 packages=(cmake g++ make pkg-config qt6-base-dev fonts-liberation libsqlite3-dev libsqlite3-0)
+# libpq (headers and the run-time library) for the order book on a PostgreSQL server.
+packages+=(libpq-dev libpq5)
 case $mode in
   '') ;;
   test)
     packages+=(libgtest-dev libgmock-dev libssl-dev libbenchmark-dev)
+    # The PostgreSQL server that the order book's tests start as a throwaway cluster.
+    packages+=(postgresql)
     # Independent implementations that the algorithm tests compare with (tests only).
     packages+=(libcrypto++-dev libbotan-2-dev libmhash-dev librhash-dev)
     # Three builds run one after the other; the compiler cache spares the unchanged files.

@@ -1,6 +1,6 @@
 // The order book's one interface: record a step of an exchange, and query what was recorded.
-// The SQLite book implements it; another store (a database server shared by several merchant
-// machines) would implement the same. Texts are UTF-8; times are UTC milliseconds since 1970.
+// The SQLite book (one file, one merchant) and the PostgreSQL book (one server, several
+// merchants) implement it. Texts are UTF-8; times are UTC milliseconds since 1970.
 #pragma once
 
 #include <cstdint>
@@ -57,6 +57,8 @@ struct TNewExchange {
     std::string Gateway;
     TExchangeStatus Status = TExchangeStatus::Open;
     TStepKind Step = TStepKind::OrderReceived;
+    // The merchant that serves it: its address and port, or the name it was given.
+    std::string Merchant;
 };
 
 // A later step of an exchange. A step that settles it sets its status (and the amount
@@ -80,6 +82,7 @@ struct TExchange {
     TExchangeStatus Status = TExchangeStatus::Open;
     std::optional<std::int64_t> Credited;
     std::optional<std::int64_t> Finished;
+    std::string Merchant;
 };
 
 struct TRecordedStep {
@@ -108,6 +111,15 @@ public:
     virtual void Record(const TStep& step) = 0;
     virtual std::vector<TExchange> Exchanges(const TQuery& query = {}) = 0;
     virtual std::optional<TExchangeDetail> Detail(std::int64_t id) = 0;
+    // Whole exchanges of another book, with their lines, steps, statuses and times, all in one
+    // transaction (all are kept or none); their new ids, in the order given.
+    virtual std::vector<std::int64_t> Import(const std::vector<TExchangeDetail>& exchanges) = 0;
+    // The exchanges that an earlier run of this merchant left open become interrupted at `at`;
+    // how many.
+    virtual int InterruptOpen(std::int64_t /*at*/) { return 0; }
+    // Work between steps, called from the merchant's timer: a server's store reconnects and
+    // writes the steps it kept meanwhile. True when it wrote some.
+    virtual bool Tick() { return false; }
 };
 
 } // namespace velkor

@@ -3,7 +3,7 @@
 #include "orders/OrderRecorder.h"
 
 #include "base/Cp1250.h"
-#include "orders/SqliteOrderBook.h"
+#include "orders/BookStore.h"
 #include "protocol/Komunikace.h"
 
 #include <charconv>
@@ -34,10 +34,14 @@ std::int64_t TOrderRecorder::SystemNow() {
 
 TOrderRecorder::TOrderRecorder(ILog& log, TNow now) : FLog(log), FNow(std::move(now)) {}
 
-bool TOrderRecorder::Open(const std::string& path) {
-    FPath = path;
+bool TOrderRecorder::Open(const std::string& path, const std::string& merchant) {
+    FPath = MaskPassword(path);
+    FMerchant = merchant;
     try {
-        auto book = std::make_unique<TSqliteOrderBook>(path, TBookAccess::Write);
+        // The server book's lines about its connection go to the log as they are.
+        auto book =
+            OpenOrderBook(path, TBookAccess::Write, merchant,
+                          [this](const std::string& line) { FLog.Append(Utf8ToCp1250(line)); });
         book->InterruptOpen(FNow());
         FBook = std::move(book);
         FFault.clear();
@@ -47,7 +51,7 @@ bool TOrderRecorder::Open(const std::string& path) {
     } catch (const std::exception& e) {
         FFault = e.what();
     }
-    FLog.Append(Cz("*** Chyba: knihu objednávek ") + Utf8ToCp1250(path) + Cz(" nelze otevřít: ") +
+    FLog.Append(Cz("*** Chyba: knihu objednávek ") + Utf8ToCp1250(FPath) + Cz(" nelze otevřít: ") +
                 Utf8ToCp1250(FFault) + Cz("; objednávky se nezaznamenávají"));
     return false;
 }
@@ -56,6 +60,10 @@ void TOrderRecorder::Use(std::unique_ptr<IOrderBook> book, std::string path) {
     FBook = std::move(book);
     FPath = std::move(path);
     FFault.clear();
+}
+
+void TOrderRecorder::Tick() {
+    if (FBook && FBook->Tick()) ++FRevision;
 }
 
 template <class Work> bool TOrderRecorder::Write(Work&& work) {
@@ -91,6 +99,7 @@ void TOrderRecorder::OrderAccepted(const TAcceptedOrder& order) {
     e.Packing = order.Packing;
     e.Total = order.Total;
     e.Gateway = Cp1250ToUtf8(order.Gateway);
+    e.Merchant = FMerchant;
     // A new order of a customer whose accepted order has not ended replaces it: the gateway
     // phase starts over with the new one, and the old exchange will hear nothing more.
     auto accepted = FAccepted.find(order.Customer);
@@ -117,6 +126,7 @@ void TOrderRecorder::OrderDigestError(const std::string& customer) {
     e.Customer = customer;
     e.Status = TExchangeStatus::DigestError;
     e.Step = TStepKind::OrderDigestError;
+    e.Merchant = FMerchant;
     // An accepted order of the same customer keeps its gateway phase: it is not replaced.
     FLatest.erase(customer);
     std::int64_t id = 0;

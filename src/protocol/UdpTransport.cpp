@@ -11,6 +11,7 @@ namespace velkor {
 void TUdpTransport::Send(const std::string& host, int port, const Bytes& data) {
     auto endpoint = std::make_unique<TNMUDP>(nullptr, FLoop);
     endpoint->SetRemoteHost(host);
+    endpoint->SetLocalAddress(FLocalAddress);
     endpoint->SetLocalPort(kLocalPort);
     if (port > 0) endpoint->SetRemotePort(port);
     TMemoryStream stream;

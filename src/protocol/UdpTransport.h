@@ -5,6 +5,8 @@
 #include "net/EventLoop.h"
 #include "protocol/Seams.h"
 
+#include <cstdint>
+
 namespace velkor {
 
 class TUdpTransport final : public ITransport {
@@ -12,9 +14,12 @@ public:
     static constexpr int kLocalPort = 2000;
     explicit TUdpTransport(IEventLoop& loop) : FLoop(loop) {}
     void Send(const std::string& host, int port, const Bytes& data) override;
+    // The local IPv4 address (network byte order) the endpoints bind to; 0 for any.
+    void SetLocalAddress(std::uint32_t address) { FLocalAddress = address; }
 
 private:
     IEventLoop& FLoop;
+    std::uint32_t FLocalAddress = 0;
 };
 
 } // namespace velkor

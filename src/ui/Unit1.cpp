@@ -9,6 +9,7 @@
 #include "hash/StringFormat.h"
 #include "net/NMUDP.h"
 #include "orders/SqliteOrderBook.h"
+#include "ui/CommandLine.h"
 #include "ui/OrdersWindow.h"
 
 #include <QAction>
@@ -71,6 +72,9 @@ TForm1::TForm1(IClock& clock, TKeyPairSource keyPairs)
 
     NMUDP1 = new TNMUDP(this, FLoop);
     NMUDP1->SetName("NMUDP1");
+    // --bind: port 2004 of that address only, and every datagram sent from it.
+    NMUDP1->SetLocalAddress(MerchantOptions().BindAddress);
+    FTransport.SetLocalAddress(MerchantOptions().BindAddress);
     NMUDP1->OnDataReceived = [this](TComponent* sender, int numberBytes,
                                     const std::string& fromIP) {
         NMUDP1DataReceived(sender, numberBytes, fromIP);
@@ -91,8 +95,11 @@ TForm1::TForm1(IClock& clock, TKeyPairSource keyPairs)
     }
     GatewayTimer = new QTimer(this);
     GatewayTimer->setInterval(kGatewayTickMs);
-    QObject::connect(GatewayTimer, &QTimer::timeout, this,
-                     [this] { Merchant->CheckGatewayTimeout(); });
+    QObject::connect(GatewayTimer, &QTimer::timeout, this, [this] {
+        Merchant->CheckGatewayTimeout();
+        // A server's book connects again and writes what it kept meanwhile.
+        Orders.Tick();
+    });
     GatewayTimer->start();
 }
 
@@ -280,7 +287,8 @@ void TForm1::FormCreate() {
     // one "***" line, which still follows the banner; the merchant serves without the book.
     std::vector<Bytes> bookLines;
     FHeldLines = &bookLines;
-    Orders.Open(DefaultOrderBookPath()); // raises nothing: its faults are its line
+    // Raises nothing: its faults are its line.
+    Orders.Open(DefaultOrderBookPath(), MerchantName(MerchantOptions()));
     FHeldLines = nullptr;
     AppendLine(Cz("   Hotovo , doba generování: ") +
                Format("%d:%.2d:%.2d", {took / 3600, took / 60 % 60, took % 60}));

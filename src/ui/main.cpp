@@ -30,6 +30,8 @@ extern "C" void OnSignal(int) {
 
 int main(int argc, char** argv) {
     if (auto status = velkor::AnswerCommandLine(argc, argv)) return *status;
+    if (auto status = velkor::ReadMerchantOptions(argc, argv, velkor::MerchantOptions()))
+        return *status;
 
     // A standard descriptor that was closed at start would be taken by the next file, socket or
     // event descriptor opened, and the log copy would be written into it. /dev/null keeps

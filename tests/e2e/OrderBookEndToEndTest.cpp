@@ -30,7 +30,8 @@ const char* const kGatewayBin = VELKOR_GATEWAY_BIN;
 const char* const kOrdersBin = VELKOR_ORDERS_BIN;
 
 const std::string kHeader =
-    "id,started,customer,lines,goods,postage,packing,total,gateway,status,credited,finished";
+    "id,started,customer,lines,goods,postage,packing,total,gateway,status,credited,finished,"
+    "merchant";
 const std::string kIso = R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d)";
 const std::string kCredit = "   Na účet obchodníka byla připsána částka 558 Kč";
 
@@ -153,7 +154,7 @@ TEST_F(BookEndToEnd, WholeExchangeIsRecordedCreditedAndExported) {
     EXPECT_TRUE(std::regex_match(csv.Out[1], std::regex("1," + kIso +
                                                         ",127\\.0\\.0\\.1,2,350,123,85,"
                                                         "558,127\\.0\\.0\\.1,credited,558," +
-                                                        kIso + "\r")))
+                                                        kIso + ",[^,]+:2004\r")))
         << csv.Out[1];
 
     ToolRun show = Orders({"--db", book, "show", "1"});
@@ -198,14 +199,14 @@ TEST_F(BookEndToEnd, DigestErrorAndRefusalAreRecordedWithTheirEnds) {
 
     ToolRun csv = Orders({"--db", book, "export", "--csv"});
     ASSERT_EQ(csv.Out.size(), 3u);
-    EXPECT_TRUE(std::regex_match(
-        csv.Out[1],
-        std::regex("1," + kIso + ",127\\.0\\.0\\.1,0,,,,,,digest-error,," + kIso + "\r")))
+    EXPECT_TRUE(std::regex_match(csv.Out[1],
+                                 std::regex("1," + kIso + ",127\\.0\\.0\\.1,0,,,,,,digest-error,," +
+                                            kIso + ",[^,]+:2004\r")))
         << csv.Out[1];
     EXPECT_TRUE(std::regex_match(csv.Out[2], std::regex("2," + kIso +
                                                         ",127\\.0\\.0\\.1,2,350,123,85,"
                                                         "558,127\\.0\\.0\\.1,refused,," +
-                                                        kIso + "\r")))
+                                                        kIso + ",[^,]+:2004\r")))
         << csv.Out[2];
     // The gateway's own text is the refusal's step, as the log shows it.
     ToolRun show = Orders({"--db", book, "show", "2"});
@@ -235,7 +236,7 @@ TEST_F(BookEndToEnd, KillNineAfterTheOrderLeavesItOpenAndTheNextStartInterruptsI
     ASSERT_EQ(csv.Out.size(), 2u) << csv.Err;
     EXPECT_TRUE(std::regex_match(csv.Out[1], std::regex("1," + kIso +
                                                         ",127\\.0\\.0\\.1,2,350,123,85,"
-                                                        "558,127\\.0\\.0\\.1,open,,\r")))
+                                                        "558,127\\.0\\.0\\.1,open,,,[^,]+:2004\r")))
         << csv.Out[1];
 
     // The banner's last line comes once the book is open and the earlier run's exchange is
@@ -253,7 +254,7 @@ TEST_F(BookEndToEnd, KillNineAfterTheOrderLeavesItOpenAndTheNextStartInterruptsI
     EXPECT_TRUE(std::regex_match(csv.Out[1], std::regex("1," + kIso +
                                                         ",127\\.0\\.0\\.1,2,350,123,85,"
                                                         "558,127\\.0\\.0\\.1,interrupted,," +
-                                                        kIso + "\r")))
+                                                        kIso + ",[^,]+:2004\r")))
         << csv.Out[1];
     ToolRun show = Orders({"--db", book, "show", "1"});
     ASSERT_FALSE(show.Out.empty());

@@ -355,6 +355,7 @@ public:
     void Record(const TStep&) override { Full(); }
     std::vector<TExchange> Exchanges(const TQuery&) override { return {}; }
     std::optional<TExchangeDetail> Detail(std::int64_t) override { return std::nullopt; }
+    std::vector<std::int64_t> Import(const std::vector<TExchangeDetail>&) override { Full(); }
 
 private:
     [[noreturn]] static void Full() {

@@ -87,5 +87,21 @@ TEST(CommandLine, ConsoleProgramsRefuseAnUnknownOptionOnStandardErrorWithStatus2
     }
 }
 
+TEST(CommandLine, MerchantRefusesABadBindOrNameBeforeItStarts) {
+    const TProgram merchant = Programs().front();
+    const std::pair<std::vector<std::string>, const char*> cases[] = {
+        {{"--bind", "127.0.0.300"}, "--bind 127.0.0.300: not a dotted IPv4 address"},
+        {{"--bind=merchant.example"}, "--bind merchant.example: not a dotted IPv4 address"},
+        {{"--bind"}, "--bind needs a value"},
+        {{"--name="}, "--name needs a value"},
+    };
+    for (const auto& [args, message] : cases) {
+        TRun run = RunProgram(merchant, args);
+        EXPECT_EQ(run.Status, 2) << run.Transcript;
+        EXPECT_EQ(run.Out, "") << run.Transcript;
+        EXPECT_EQ(run.Err, std::string("velkor-merchant: ") + message + "\n") << run.Transcript;
+    }
+}
+
 } // namespace
 } // namespace velkor::test

@@ -43,8 +43,8 @@ depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
 needed=(libqt6widgets6 libqt6gui6 libqt6core6 libc6 libstdc++6 fonts-liberation)
 for program in "${programs[@]}"; do
-  # The order book's program reads SQLite through its C library.
-  [[ $program == velkor-orders ]] && needed+=(libsqlite3-0)
+  # The order book's program reads SQLite and PostgreSQL through their C libraries.
+  [[ $program == velkor-orders ]] && needed+=(libsqlite3-0 libpq5)
 done
 # The package names alone, one a line, without their versions.
 names=$(sed -e 's/ *([^)]*)//g' -e 's/, */\n/g' <<<"$depends")
@@ -62,6 +62,7 @@ files=(
   share/icons/hicolor/48x48/apps/velkor-merchant.png
   share/icons/hicolor/128x128/apps/velkor-merchant.png
   lib/systemd/user/velkor-merchant.service
+  lib/systemd/user/velkor-merchant@.service
 )
 for program in "${programs[@]}"; do
   files+=("bin/$program" "share/man/man1/$program.1.gz")
@@ -83,6 +84,8 @@ grep -qx 'ExecStart=/usr/bin/velkor-merchant' "$usr/lib/systemd/user/velkor-merc
   fail "the user unit does not start /usr/bin/velkor-merchant"
 grep -qx 'Environment=QT_QPA_PLATFORM=offscreen' "$usr/lib/systemd/user/velkor-merchant.service" ||
   fail "the user unit does not run the merchant headless"
+grep -qx 'ExecStart=/usr/bin/velkor-merchant --bind %i' "$usr/lib/systemd/user/velkor-merchant@.service" ||
+  fail "the template unit does not start the merchant on its instance's address"
 
 # --- the unpacked programs ------------------------------------------------------------------
 for program in "${programs[@]}"; do
