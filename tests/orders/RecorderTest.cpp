@@ -72,6 +72,11 @@ public:
     }
     std::vector<TExchange> Exchanges(const TQuery& q) override { return FBook.Exchanges(q); }
     std::optional<TExchangeDetail> Detail(std::int64_t id) override { return FBook.Detail(id); }
+    std::vector<std::int64_t> Import(const std::vector<TExchangeDetail>& exchanges) override {
+        Check();
+        return FBook.Import(exchanges);
+    }
+    int InterruptOpen(std::int64_t at) override { return FBook.InterruptOpen(at); }
     bool Full = false;
 
 private:
