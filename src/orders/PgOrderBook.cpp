@@ -199,10 +199,16 @@ void TPgOrderBook::SetUp(bool first) {
     // One connection per merchant name: a second merchant of the same name would mark the
     // first one's open exchanges interrupted. The server drops the lock with the connection,
     // also when the merchant is killed.
-    TResult held =
-        Run((std::string("SELECT pg_try_advisory_lock(") + kLockSpace + ", hashtext($1))").c_str(),
-            {FMerchant});
-    if (held.Str(0, 0) == "t") return;
+    const std::string lock =
+        std::string("SELECT pg_try_advisory_lock(") + kLockSpace + ", hashtext($1))";
+    // The server ends the session of a merchant that has just closed (or died) a moment after
+    // its socket closes, and only then frees its lock: at start a held lock is asked again for
+    // up to two seconds before it counts as another running merchant's.
+    for (int tries = first ? 40 : 1; tries > 0; --tries) {
+        TResult held = Run(lock.c_str(), {FMerchant});
+        if (held.Str(0, 0) == "t") return;
+        if (tries > 1) poll(nullptr, 0, 50);
+    }
     if (first)
         throw EOrderBook(TBookFault::InUse, FLocation,
                          "another merchant named " + FMerchant + " is writing to it",
