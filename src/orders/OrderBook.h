@@ -24,6 +24,7 @@ enum class TStepKind {
     OrderReceived,      // 0x4F from the customer, accepted
     OrderDigestError,   // 0x4F from the customer whose digest failed
     OrderRefused,       // accepted, but the queue for the gateway was full
+    Replayed,           // accepted, but its payment block had already gone to the gateway
     GatewayKeyReceived, // 0x5F
     SymmetricKeySent,   // 0x58
     PaymentSent,        // 0x4F to the gateway

@@ -62,22 +62,12 @@ constexpr char kSqliteHeader[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f',
 // The names of statuses and steps, as the book stores them.
 const char* const kStatusNames[] = {"open", "credited", "refused", "digest-error", "interrupted"};
 const char* const kStepNames[] = {
-    "order",
-    "order-digest-error",
-    "order-refused",
-    "gateway-key",
-    "symmetric-key-sent",
-    "payment-sent",
-    "total-sent",
-    "credited",
-    "refused",
-    "verdict-digest-error",
-    "closed-0x14",
-    "closed-0x19",
-    "closed-0x15",
-    "gateway-timeout",
-    "superseded",
-    "interrupted",
+    "order",        "order-digest-error",   "order-refused",
+    "replayed",     "gateway-key",          "symmetric-key-sent",
+    "payment-sent", "total-sent",           "credited",
+    "refused",      "verdict-digest-error", "closed-0x14",
+    "closed-0x19",  "closed-0x15",          "gateway-timeout",
+    "superseded",   "interrupted",
 };
 static_assert(std::size(kStepNames) == static_cast<std::size_t>(TStepKind::Interrupted) + 1);
 

@@ -102,6 +102,8 @@ void TMerchant::HandleMessage(const Bytes& frame, const std::string& fromIP) {
     if (FHandling == 1) FKomunikace.Outbox().BeginHandling();
 
     const int type = HeaderNumber(frame, 1, 2);
+    if (FPhaseActive && TGatewaySender::FromGateway(type))
+        if (auto refusal = FGatewaySender.Refusal(type, fromIP)) throw EMessageRefused(*refusal);
     switch (type) {
     case mtCustomerKey:
         CustomerKey(frame, fromIP);
@@ -253,8 +255,20 @@ void TMerchant::Order(const Bytes& frame, const std::string& fromIP) {
     accepted.Packing = packing;
     accepted.Total = customer.TotalPrice;
     accepted.Gateway = FSettings.Text(TSetting::GatewayAddress);
+    if (FForwardedBlocks.Forwarded(customer.ForwardPart)) {
+        RefuseReplay(accepted);
+        return;
+    }
     Note([&] { FOrders.OrderAccepted(accepted); });
     QueueOrder(fromIP, accepted.Gateway);
+}
+
+void TMerchant::RefuseReplay(const TAcceptedOrder& order) {
+    const Bytes refusal = Cz("*** Chyba: tato platba už byla platební bráně předána, opakovaná "
+                             "objednávka se odmítá");
+    Note([&] { FOrders.OrderReplayed(order, refusal); });
+    // Whoever replays it may send it again and again: load may drop the answer.
+    RelayError(refusal, order.Customer, TDatagramClass::Reply);
 }
 
 // --- the gateway phase ----------------------------------------------------------------------
@@ -296,26 +310,32 @@ void TMerchant::StartGatewayPhase(const std::string& customer, const std::string
     FPhaseActive = true;
     ++FPhaseId;
     GatewayAddress = gatewayAddress;
+    FGatewaySender.StartPhase(gatewayAddress);
     // A phase whose 0x60 never leaves (its send or lookup fails) runs out from here; once it
     // has left, the 30 seconds count from then.
     FGatewayHeardMs = FKomunikace.Clock().MonotonicMilliseconds();
-    FKomunikace.SendPlainFrame(GatewayAddress, kGatewayPort, MerchantPublicKey, mtKeyReply,
-                               GatewayNote(std::nullopt));
+    FKomunikace.SendPlainFrame(
+        GatewayAddress, kGatewayPort, MerchantPublicKey, mtKeyReply,
+        GatewayNote(std::nullopt, [](TMerchant& m, std::uint64_t phase, const std::string& to) {
+            if (m.FPhaseId == phase) m.FGatewaySender.KeyReplySent(to);
+        }));
 }
 
 void TMerchant::GatewayHeard() {
     if (FPhaseActive) FGatewayHeardMs = FKomunikace.Clock().MonotonicMilliseconds();
 }
 
-TSendNote TMerchant::GatewayNote(std::optional<TExchangeStep> step) {
+TSendNote TMerchant::GatewayNote(std::optional<TExchangeStep> step, TOnGatewaySent also) {
     std::weak_ptr<TMerchant*> self = FSelf;
     const std::uint64_t phase = FPhaseId;
     const std::string customer = FPhaseCustomer;
-    return {TDatagramClass::Kept, phase, [self, phase, customer, step] {
+    return {TDatagramClass::Kept, phase,
+            [self, phase, customer, step, also](const std::string& address) {
                 std::shared_ptr<TMerchant*> alive = self.lock();
                 if (!alive || !*alive) return;
                 TMerchant& merchant = **alive;
                 if (merchant.FPhaseId == phase) merchant.GatewayHeard();
+                if (also) also(merchant, phase, address);
                 if (step) merchant.Note([&] { merchant.FOrders.Step(customer, *step, {}); });
             }};
 }
@@ -358,18 +378,26 @@ void TMerchant::GatewayKey(const Bytes& frame) {
     if (GatewayAddress.empty())
         throw EMessageRefused(
             Cz("Chyba: klíč platební brány přišel bez přijaté objednávky, nic se neodesílá"));
-    GatewayPublicKey = ParsePlainFrame(frame);
-    GatewayHeard();
-    Note([&] { FOrders.Step(FPhaseCustomer, TExchangeStep::GatewayKeyReceived, {}); });
-    FLog.Append(Cz("   Veřejný klíč platební brány:"));
-    FLog.Append("   " + ToFormat(GatewayPublicKey, fmtHEX));
-    GatewaySymmetricKey = SecretBytes(MakeSymmetricKey(24));
     Bytes forwardPart;
     std::int32_t totalPrice = 0;
     if (const TCustomerState* customer = Customer(FPhaseCustomer)) {
         forwardPart = customer->ForwardPart;
         totalPrice = customer->TotalPrice;
     }
+    // A key after the phase (or one that races a replayed order) would send the same payment
+    // block again.
+    const TSha1Digest forwarded = FForwardedBlocks.Digest(forwardPart);
+    if (FForwardedBlocks.Contains(forwarded))
+        throw EMessageRefused(Cz("Chyba: platba zákazníka ") + FPhaseCustomer +
+                              Cz(" už byla platební bráně předána, klíč platební brány se "
+                                 "odmítá, nic se neodesílá"));
+    GatewayPublicKey = ParsePlainFrame(frame);
+    FGatewaySender.KeyTaken();
+    GatewayHeard();
+    Note([&] { FOrders.Step(FPhaseCustomer, TExchangeStep::GatewayKeyReceived, {}); });
+    FLog.Append(Cz("   Veřejný klíč platební brány:"));
+    FLog.Append("   " + ToFormat(GatewayPublicKey, fmtHEX));
+    GatewaySymmetricKey = SecretBytes(MakeSymmetricKey(24));
     // The three replies are made now and leave a second apart; the book hears of each when
     // it has left.
     FKomunikace.SendRsaFrame(GatewaySymmetricKey.Get(), GatewayPublicKey, GatewayAddress,
@@ -383,8 +411,13 @@ void TMerchant::GatewayKey(const Bytes& frame) {
                            FSettings.Text(TSetting::TaxId));
     Bytes identity = BuildEnvelope(FHashManager1.DigestText(fmtHEX), GatewaySymmetricKey.Get(),
                                    GatewayPublicKey);
-    FKomunikace.SendJoinedFrame(forwardPart, identity, GatewayAddress, mtOrder, kGatewayPort,
-                                GatewayNote(TExchangeStep::PaymentSent));
+    // Once the block has left it is never forwarded again in this run.
+    FKomunikace.SendJoinedFrame(
+        forwardPart, identity, GatewayAddress, mtOrder, kGatewayPort,
+        GatewayNote(TExchangeStep::PaymentSent,
+                    [forwarded](TMerchant& m, std::uint64_t, const std::string&) {
+                        m.FForwardedBlocks.Remember(forwarded);
+                    }));
     FKomunikace.SendEnvelopeFrame(GatewayAddress, kGatewayPort, IntToStr(totalPrice), mtTotal,
                                   GatewayPublicKey, GatewaySymmetricKey.Get(),
                                   GatewayNote(TExchangeStep::TotalSent));

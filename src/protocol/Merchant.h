@@ -9,12 +9,15 @@
 #include "base/Exception.h"
 #include "base/Secret.h"
 #include "hash/StringFormat.h"
+#include "protocol/GatewaySender.h"
 #include "protocol/Komunikace.h"
+#include "protocol/ReplayGuard.h"
 #include "protocol/Seams.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <list>
 #include <memory>
 #include <optional>
@@ -134,6 +137,9 @@ private:
     // Logs an error text and the end line, and passes the text on to the customer at `host`
     // as 0x16, sealed with that customer's keys; `cls` says whether load may drop it.
     void RelayError(const Bytes& text, const std::string& customerHost, TDatagramClass cls);
+    // An accepted order whose payment block already went to the gateway this run: refused
+    // with a "***" line, the same text to its customer, and an exchange of its own in the book.
+    void RefuseReplay(const TAcceptedOrder& order);
 
     // An accepted order goes to the gateway at once when no other exchange is in its gateway
     // phase, else it waits (or is refused when the queue is full).
@@ -142,10 +148,12 @@ private:
     void EndGatewayPhase() { FPhaseActive = false; }
     // A message from the gateway during the phase: the timeout starts again.
     void GatewayHeard();
+    // What else runs when a datagram of a phase has left: the merchant, the phase, the address.
+    using TOnGatewaySent = std::function<void(TMerchant&, std::uint64_t, const std::string&)>;
     // How a datagram of the current phase to the gateway is sent: never dropped for load,
     // withdrawn when the phase times out, and restarting the timeout when it leaves, when it
-    // also reports `step` (unless it is the phase's own 0x60).
-    TSendNote GatewayNote(std::optional<TExchangeStep> step);
+    // also reports `step` (unless it is the phase's own 0x60) and runs `also`.
+    TSendNote GatewayNote(std::optional<TExchangeStep> step, TOnGatewaySent also = {});
     // Starts the first waiting order when no phase is active; faults are logged, never raised.
     void StartWaitingOrder();
     bool IsBusy(const std::string& customer) const;
@@ -167,7 +175,9 @@ private:
     bool FPhaseActive = false;
     std::uint64_t FPhaseId = 0; // counts the phases; tags their datagrams in the outbox
     std::int64_t FGatewayHeardMs = 0;
-    int FHandling = 0; // datagrams being handled
+    TGatewaySender FGatewaySender; // who may speak for the gateway in the phase
+    TReplayGuard FForwardedBlocks; // the payment blocks that went to the gateway this run
+    int FHandling = 0;             // datagrams being handled
     // Alive while the merchant is: what runs when a datagram leaves finds out through it.
     std::shared_ptr<TMerchant*> FSelf;
 };

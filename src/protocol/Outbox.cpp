@@ -257,7 +257,8 @@ void TOutbox::SendHead(const TKey& key, TDestination& destination) {
     }
     destination.LastSentMs = Now();
     Reindex(key, destination);
-    if (item.Note.OnSent) item.Note.OnSent();
+    const std::string address = destination.Address; // copied: OnSent may queue more
+    if (item.Note.OnSent) item.Note.OnSent(address);
 }
 
 void TOutbox::FailHead(const TKey& key, TDestination& destination, const std::string& fault) {

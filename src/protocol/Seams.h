@@ -87,6 +87,7 @@ enum class TExchangeStep {
     CustomerClosed15,   // 0x15
     GatewayTimeout,     // the gateway's time ran out
     QueueFull,          // the accepted order was refused: too many waiting
+    Replayed,           // the accepted order was refused: its payment block was forwarded before
 };
 
 // Where the merchant reports each step. A step of the gateway belongs to the exchange of the
@@ -98,6 +99,11 @@ public:
     virtual void OrderAccepted(const TAcceptedOrder& order) = 0;
     virtual void OrderDigestError(const std::string& customer) = 0;
     virtual void Step(const std::string& customer, TExchangeStep step, const Bytes& text) = 0;
+    // An accepted order refused at once because its payment block went to the gateway before
+    // (TExchangeStep::Replayed, with the refusal's text). A book keeps it apart from the
+    // exchange that the customer may have open, which the replay, most likely not the
+    // customer's, must not end.
+    virtual void OrderReplayed(const TAcceptedOrder& order, const Bytes& text) = 0;
 };
 
 // Records nothing: the merchant without a book.
@@ -106,6 +112,7 @@ public:
     void OrderAccepted(const TAcceptedOrder&) override {}
     void OrderDigestError(const std::string&) override {}
     void Step(const std::string&, TExchangeStep, const Bytes&) override {}
+    void OrderReplayed(const TAcceptedOrder&, const Bytes&) override {}
 };
 
 } // namespace velkor

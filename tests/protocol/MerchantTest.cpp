@@ -84,6 +84,9 @@ protected:
         Handshake();
         Receive(OrderFrame(order), kCustomerIP);
     }
+    // The customer orders again with a fresh payment block: a new gateway phase, whose key
+    // counts (the phase's first key is the only one that does).
+    void OrderAgain() { Receive(OrderFrame("A;2;300\r\nB;10;50", "0006DDEEFF"), kCustomerIP); }
     // The gateway's key arrives; returns the symmetric key the merchant sent back in 0x58.
     Bytes GatewayKeyArrives() {
         Receive(KeyFrame(0x5F, GatewayKeys().PublicKey), kGatewayIP);
@@ -490,6 +493,7 @@ TEST_F(MerchantTest, GatewayKeyIsAnsweredWithKeyIdentityAndTotal) {
 TEST_F(MerchantTest, EveryGatewayKeyMakesAFreshSymmetricKey) {
     AcceptOrder();
     Bytes first = GatewayKeyArrives();
+    OrderAgain();
     Bytes second = GatewayKeyArrives();
     EXPECT_NE(first, second);
     EXPECT_EQ(second, merchant.GatewaySymmetricKey.Get());
@@ -583,6 +587,7 @@ TEST_F(MerchantTest, CreditWithABadDigestIsRelayed) {
 TEST_F(MerchantTest, CreditSealedWithAnEarlierGatewayKeyNoLongerOpens) {
     AcceptOrder();
     Bytes old = GatewayKeyArrives();
+    OrderAgain();
     GatewayKeyArrives();
     Receive(EnvelopeFrame(0x09, "1000", old, MerchantKeys().PublicKey), kGatewayIP);
     ASSERT_FALSE(log.Lines.empty());
@@ -697,8 +702,10 @@ protected:
         Deliver(KeyFrame(0x63, c.Keys->PublicKey), c.IP);
         Deliver(RsaFrame(0x59, c.Symmetric, MerchantKeys().PublicKey), c.IP);
     }
-    void Order(const TestCustomer& c, const Bytes& order) {
-        Deliver("4F" + c.Forward + BuildEnvelope(order, c.Symmetric, MerchantKeys().PublicKey),
+    // With the customer's payment block, or another one.
+    void Order(const TestCustomer& c, const Bytes& order, const Bytes& forward = {}) {
+        Deliver("4F" + (forward.empty() ? c.Forward : forward) +
+                    BuildEnvelope(order, c.Symmetric, MerchantKeys().PublicKey),
                 c.IP);
     }
     // A customer whose keys the merchant holds without a handshake (cheap for the bounds).
@@ -886,9 +893,9 @@ TEST_F(ManyCustomers, EachGatewayMessageStartsTheThirtySecondsAgain) {
     EXPECT_FALSE(merchant.GatewayPhaseActive());
     ASSERT_FALSE(log.Lines.empty());
     EXPECT_TRUE(log.Lines[0].starts_with("*** ")) << log.Lines[0];
-    // The customer's next order goes to the gateway at once.
+    // The customer's next order (with a fresh payment block) goes to the gateway at once.
     transport.Sent.clear();
-    Order(A, "A;1;1");
+    Order(A, "A;1;1", "0004CCCC");
     EXPECT_EQ(SentTypes(), std::vector<int>{0x60});
 }
 
@@ -1052,6 +1059,7 @@ TEST_F(MerchantTest, ReplacedGatewayKeyIsGone) {
     AcceptOrder();
     const Bytes first = GatewayKeyArrives();
     ASSERT_EQ(first.size(), 24u);
+    OrderAgain();
     const Bytes frame = KeyFrame(0x5F, GatewayKeys().PublicKey);
     test::FreedScan scan(first);
     Receive(frame, kGatewayIP);
