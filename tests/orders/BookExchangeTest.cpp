@@ -339,6 +339,46 @@ TEST(BookExchange, TamperedOrderDuringAGatewayPhaseLeavesThePhasesExchangeToTheG
     EXPECT_TRUE(log.Lines.empty());
 }
 
+// A replay of the customer's order while its exchange is with the gateway: an exchange of its
+// own, refused, and the customer's exchange still hears its verdict and its closing.
+TEST(BookExchange, ReplayedOrderIsAnExchangeOfItsOwnAndLeavesTheOpenOneAlone) {
+    BookFolder folder;
+    const std::string path = folder.File("orders.sqlite");
+    FakeLog log;
+    std::int64_t now = 0;
+    TOrderRecorder recorder(log, [&] { return ++now; });
+    ASSERT_TRUE(recorder.Open(path));
+    TAcceptedOrder order;
+    order.Customer = kHost;
+    order.Lines = {{"A", 1, 100}};
+    order.Total = 100;
+    recorder.OrderAccepted(order);
+    const Bytes refusal = Cz("*** Chyba: tato platba už byla platební bráně předána, opakovaná "
+                             "objednávka se odmítá");
+    recorder.OrderReplayed(order, refusal);
+    recorder.Step(kHost, TExchangeStep::Credited, "100");
+    recorder.Step(kHost, TExchangeStep::CustomerClosed15, Cz("Děkuji"));
+
+    TSqliteOrderBook book(path, TBookAccess::Read);
+    auto accepted = book.Detail(1);
+    auto replayed = book.Detail(2);
+    ASSERT_TRUE(accepted && replayed);
+    EXPECT_EQ(accepted->Exchange.Status, TExchangeStatus::Credited);
+    EXPECT_EQ(accepted->Exchange.Credited, 100);
+    EXPECT_EQ(Kinds(*accepted),
+              (std::vector<TStepKind>{TStepKind::OrderReceived, TStepKind::Credited,
+                                      TStepKind::CustomerClosed15}));
+    EXPECT_EQ(replayed->Exchange.Status, TExchangeStatus::Refused);
+    EXPECT_EQ(replayed->Exchange.Total, 100);
+    EXPECT_TRUE(replayed->Exchange.Finished);
+    EXPECT_EQ(Kinds(*replayed),
+              (std::vector<TStepKind>{TStepKind::OrderReceived, TStepKind::Replayed}));
+    EXPECT_EQ(replayed->Steps[1].Detail, Cp1250ToUtf8(refusal));
+    EXPECT_STREQ(StepName(TStepKind::Replayed), "replayed");
+    EXPECT_EQ(StepFromName("replayed"), TStepKind::Replayed);
+    EXPECT_TRUE(log.Lines.empty());
+}
+
 // --- a book that fails ------------------------------------------------------------------------
 
 TEST(BookExchange, BookThatCannotBeOpenedIsOneLineAndTheExchangeGoesOn) {
