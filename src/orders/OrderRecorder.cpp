@@ -178,6 +178,10 @@ void TOrderRecorder::Step(const std::string& customer, TExchangeStep step, const
         s.Kind = TStepKind::OrderRefused;
         s.Settles = TExchangeStatus::Refused;
         break;
+    case TExchangeStep::Replayed:
+        s.Kind = TStepKind::Replayed;
+        s.Settles = TExchangeStatus::Refused;
+        break;
     }
     if (Write([&] { FBook->Record(s); }) && s.Settles && !own) accepted->second.Open = false;
 }

@@ -66,7 +66,7 @@ template <class Report> void TMerchant::Note(Report&& report) noexcept {
 TMerchant::TMerchant(ILog& log, ISettings& settings, TKomunikace& komunikace,
                      THashManager& hashManager1, IOrderSteps& orders)
     : FLog(log), FSettings(settings), FKomunikace(komunikace), FHashManager1(hashManager1),
-      FOrders(orders), FSelf(std::make_shared<TMerchant*>(this)) {
+      FOrders(orders), FBlockKey(MakeSymmetricKey(32)), FSelf(std::make_shared<TMerchant*>(this)) {
     FKomunikace.Outbox().SetFaultSink(
         [&log](const std::string& message) { log.Append(FaultLine(message)); });
 }
@@ -113,13 +113,16 @@ void TMerchant::HandleMessage(const Bytes& frame, const std::string& fromIP) {
         Order(frame, fromIP);
         break;
     case mtGatewayKey:
-        GatewayKey(frame);
+        CheckGatewaySender(type, fromIP);
+        GatewayKey(frame, fromIP);
         break;
     case mtCredit:
+        CheckGatewaySender(type, fromIP);
         Credit(frame);
         break;
     case mtGatewayClose:
     case mtGatewayClose2:
+        CheckGatewaySender(type, fromIP);
         Closing(frame, GatewaySymmetricKey.Get(), type, FPhaseCustomer);
         break;
     case mtCustomerClose: {
@@ -254,7 +257,54 @@ void TMerchant::Order(const Bytes& frame, const std::string& fromIP) {
     accepted.Total = customer.TotalPrice;
     accepted.Gateway = FSettings.Text(TSetting::GatewayAddress);
     Note([&] { FOrders.OrderAccepted(accepted); });
+    if (RefusedAsReplay(fromIP, customer.ForwardPart)) return;
     QueueOrder(fromIP, accepted.Gateway);
+}
+
+// --- payment blocks that went to the gateway --------------------------------------------------
+
+Bytes TMerchant::BlockDigest(const Bytes& forwardPart) const {
+    // SHA-1 over key, block and key: without the key nobody can tell from the memory which
+    // block it holds, and the block itself is never kept.
+    THashManager hash(nullptr);
+    hash.SetAlgorithm("Secure Hash Algorithm 1");
+    hash.HashText(FBlockKey.Get() + forwardPart + FBlockKey.Get());
+    return hash.DigestBytes();
+}
+
+bool TMerchant::WasForwarded(const Bytes& forwardPart) const {
+    return FForwarded.count(BlockDigest(forwardPart)) != 0;
+}
+
+void TMerchant::RememberForwarded(const Bytes& forwardPart) {
+    Bytes digest = BlockDigest(forwardPart);
+    if (!FForwarded.insert(digest).second) return;
+    FForwardedOrder.push_back(std::move(digest));
+    if (FForwardedOrder.size() > kMaxForwardedBlocks) {
+        FForwarded.erase(FForwardedOrder.front());
+        FForwardedOrder.pop_front();
+    }
+}
+
+bool TMerchant::RefusedAsReplay(const std::string& customer, const Bytes& forwardPart) {
+    if (!WasForwarded(forwardPart)) return false;
+    const Bytes refusal =
+        Cz("*** Chyba: tato platba už byla platební bráně předána, opakovaná objednávka se "
+           "odmítá");
+    Note([&] { FOrders.Step(customer, TExchangeStep::Replayed, refusal); });
+    // Sent to whoever replayed it, from the customer's address: load may drop it.
+    RelayError(refusal, customer, TDatagramClass::Reply);
+    return true;
+}
+
+void TMerchant::CheckGatewaySender(int type, const std::string& fromIP) const {
+    if (!FPhaseActive) return;
+    const std::string& expected = FPhaseGatewayIP.empty() ? GatewayAddress : FPhaseGatewayIP;
+    if (fromIP == expected) return;
+    throw EMessageRefused(
+        Format(Cz("Chyba: zpráva platební brány (0x%s) přišla od %s, ne od "
+                  "brány %s, nic se nemění"),
+               {IntToHex(static_cast<std::uint32_t>(type), 2), fromIP, expected}));
 }
 
 // --- the gateway phase ----------------------------------------------------------------------
@@ -295,6 +345,8 @@ void TMerchant::StartGatewayPhase(const std::string& customer, const std::string
     FPhaseCustomer = customer;
     FPhaseActive = true;
     ++FPhaseId;
+    FPhaseGatewayIP.clear();
+    FPhaseKeyTaken = false;
     GatewayAddress = gatewayAddress;
     // A phase whose 0x60 never leaves (its send or lookup fails) runs out from here; once it
     // has left, the 30 seconds count from then.
@@ -311,11 +363,14 @@ TSendNote TMerchant::GatewayNote(std::optional<TExchangeStep> step) {
     std::weak_ptr<TMerchant*> self = FSelf;
     const std::uint64_t phase = FPhaseId;
     const std::string customer = FPhaseCustomer;
-    return {TDatagramClass::Kept, phase, [self, phase, customer, step] {
+    return {TDatagramClass::Kept, phase, [self, phase, customer, step](const std::string& address) {
                 std::shared_ptr<TMerchant*> alive = self.lock();
                 if (!alive || !*alive) return;
                 TMerchant& merchant = **alive;
-                if (merchant.FPhaseId == phase) merchant.GatewayHeard();
+                if (merchant.FPhaseId == phase) {
+                    merchant.GatewayHeard();
+                    if (!step) merchant.FPhaseGatewayIP = address; // the phase's 0x60
+                }
                 if (step) merchant.Note([&] { merchant.FOrders.Step(customer, *step, {}); });
             }};
 }
@@ -352,13 +407,25 @@ void TMerchant::CheckGatewayTimeout() {
     StartWaitingOrder();
 }
 
-void TMerchant::GatewayKey(const Bytes& frame) {
+void TMerchant::GatewayKey(const Bytes& frame, const std::string& fromIP) {
     // The gateway address comes with an accepted order; without one the three replies would
     // go nowhere, carrying an empty forward part and a total of 0.
     if (GatewayAddress.empty())
         throw EMessageRefused(
             Cz("Chyba: klíč platební brány přišel bez přijaté objednávky, nic se neodesílá"));
+    // A second key would make the payment block go to the gateway once more.
+    if (FPhaseActive && FPhaseKeyTaken)
+        throw EMessageRefused(Format(Cz("Chyba: klíč platební brány v této fázi už přišel, další "
+                                        "klíč od %s se odmítá, nic se neodesílá"),
+                                     {fromIP}));
+    if (const TCustomerState* customer = Customer(FPhaseCustomer);
+        customer && RefusedAsReplay(FPhaseCustomer, customer->ForwardPart)) {
+        // An order accepted while the same block was on its way: its phase ends here.
+        EndGatewayPhase();
+        return;
+    }
     GatewayPublicKey = ParsePlainFrame(frame);
+    if (FPhaseActive) FPhaseKeyTaken = true;
     GatewayHeard();
     Note([&] { FOrders.Step(FPhaseCustomer, TExchangeStep::GatewayKeyReceived, {}); });
     FLog.Append(Cz("   Veřejný klíč platební brány:"));
@@ -385,6 +452,9 @@ void TMerchant::GatewayKey(const Bytes& frame) {
                                    GatewayPublicKey);
     FKomunikace.SendJoinedFrame(forwardPart, identity, GatewayAddress, mtOrder, kGatewayPort,
                                 GatewayNote(TExchangeStep::PaymentSent));
+    // Remembered as it is committed to the outbox, not when it leaves a second or two later:
+    // a replay handled meanwhile must not find it unknown.
+    RememberForwarded(forwardPart);
     FKomunikace.SendEnvelopeFrame(GatewayAddress, kGatewayPort, IntToStr(totalPrice), mtTotal,
                                   GatewayPublicKey, GatewaySymmetricKey.Get(),
                                   GatewayNote(TExchangeStep::TotalSent));

@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace velkor {
@@ -59,6 +60,8 @@ constexpr std::size_t kMaxCustomers = 1000;
 constexpr std::size_t kMaxWaitingOrders = 100;
 // A gateway phase that hears nothing from the gateway for this long is given up.
 constexpr std::int64_t kGatewayTimeoutMs = 30000;
+// How many payment blocks that went to the gateway the merchant recognises (the newest).
+constexpr std::size_t kMaxForwardedBlocks = 100000;
 
 // What the merchant keeps of one customer between its datagrams. A customer is an IP address:
 // replies go to port 2000 whatever port it sent from. The symmetric key is wiped when it is
@@ -106,6 +109,15 @@ public:
     const std::string& GatewayCustomer() const { return FPhaseCustomer; }
     // The customers whose accepted orders wait for the gateway, first served first.
     std::vector<std::string> WaitingOrders() const;
+    // The address the current (or last) phase's 0x60 went to; empty until it has left. Only
+    // from there are the gateway's messages taken during a phase.
+    const std::string& PhaseGatewayIP() const { return FPhaseGatewayIP; }
+    // Whether this payment block (a forward part) has gone to the gateway in this run, among
+    // the newest kMaxForwardedBlocks; how many are remembered.
+    bool WasForwarded(const Bytes& forwardPart) const;
+    std::size_t ForwardedCount() const { return FForwardedOrder.size(); }
+    // Remembers a block as forwarded, forgetting the oldest beyond kMaxForwardedBlocks.
+    void RememberForwarded(const Bytes& forwardPart);
 
     // The merchant's own keys and what it knows of the gateway, alive for the whole run. The
     // private key text and the gateway's symmetric key are wiped when they are replaced and
@@ -126,11 +138,18 @@ private:
     void CustomerKey(const Bytes& frame, const std::string& fromIP);       // 0x63
     void CustomerSymmetric(const Bytes& frame, const std::string& fromIP); // 0x59
     void Order(const Bytes& frame, const std::string& fromIP);             // 0x4F
-    void GatewayKey(const Bytes& frame);                                   // 0x5F
+    void GatewayKey(const Bytes& frame, const std::string& fromIP);        // 0x5F
     void Credit(const Bytes& frame);                                       // 0x09
     // 0x14, 0x19 and 0x15; `customer` is the one whose exchange it closes.
     void Closing(const Bytes& frame, const Bytes& symmetricKey, int type,
                  const std::string& customer);
+    // During a phase, a gateway message from any address but the phase gateway's is refused.
+    void CheckGatewaySender(int type, const std::string& fromIP) const;
+    // Refuses a payment block that went to the gateway before: a "***" line, the text to the
+    // customer as 0x16 and the book's `replayed` step. True when it did so.
+    bool RefusedAsReplay(const std::string& customer, const Bytes& forwardPart);
+    // The keyed digest that stands for a payment block in the memory of forwarded blocks.
+    Bytes BlockDigest(const Bytes& forwardPart) const;
     // Logs an error text and the end line, and passes the text on to the customer at `host`
     // as 0x16, sealed with that customer's keys; `cls` says whether load may drop it.
     void RelayError(const Bytes& text, const std::string& customerHost, TDatagramClass cls);
@@ -166,6 +185,12 @@ private:
     std::string FPhaseCustomer;
     bool FPhaseActive = false;
     std::uint64_t FPhaseId = 0; // counts the phases; tags their datagrams in the outbox
+    std::string FPhaseGatewayIP;
+    bool FPhaseKeyTaken = false; // the phase's one 0x5F has come
+    // The key of the forwarded blocks' digests: drawn from the system at start, never written.
+    SecretBytes FBlockKey;
+    std::deque<Bytes> FForwardedOrder; // oldest first
+    std::unordered_set<Bytes> FForwarded;
     std::int64_t FGatewayHeardMs = 0;
     int FHandling = 0; // datagrams being handled
     // Alive while the merchant is: what runs when a datagram leaves finds out through it.

@@ -257,7 +257,7 @@ void TOutbox::SendHead(const TKey& key, TDestination& destination) {
     }
     destination.LastSentMs = Now();
     Reindex(key, destination);
-    if (item.Note.OnSent) item.Note.OnSent();
+    if (item.Note.OnSent) item.Note.OnSent(destination.Address);
 }
 
 void TOutbox::FailHead(const TKey& key, TDestination& destination, const std::string& fault) {

@@ -37,11 +37,11 @@ enum class TDatagramClass {
 };
 
 // How one datagram is treated: its class, the tag it can be withdrawn by (0: none), and what
-// runs once it has actually left.
+// runs once it has actually left, told the address it went to (a name's looked-up address).
 struct TSendNote {
     TDatagramClass Class = TDatagramClass::Reply;
     std::uint64_t Tag = 0;
-    std::function<void()> OnSent;
+    std::function<void(const std::string& address)> OnSent;
 };
 
 class TOutbox {
