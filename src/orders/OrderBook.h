@@ -24,7 +24,6 @@ enum class TStepKind {
     OrderReceived,      // 0x4F from the customer, accepted
     OrderDigestError,   // 0x4F from the customer whose digest failed
     OrderRefused,       // accepted, but the queue for the gateway was full
-    Replayed,           // accepted, but its payment block had already gone to the gateway
     GatewayKeyReceived, // 0x5F
     SymmetricKeySent,   // 0x58
     PaymentSent,        // 0x4F to the gateway
@@ -38,6 +37,7 @@ enum class TStepKind {
     GatewayTimeout,     // the gateway did not answer in time
     Superseded,         // the customer ordered again before this exchange ended
     Interrupted,        // the run that served it ended first
+    Replayed,           // accepted, but its payment block had gone to the gateway before
 };
 
 const char* StepName(TStepKind kind);

@@ -62,14 +62,25 @@ constexpr char kSqliteHeader[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f',
 // The names of statuses and steps, as the book stores them.
 const char* const kStatusNames[] = {"open", "credited", "refused", "digest-error", "interrupted"};
 const char* const kStepNames[] = {
-    "order",        "order-digest-error",   "order-refused",
-    "replayed",     "gateway-key",          "symmetric-key-sent",
-    "payment-sent", "total-sent",           "credited",
-    "refused",      "verdict-digest-error", "closed-0x14",
-    "closed-0x19",  "closed-0x15",          "gateway-timeout",
-    "superseded",   "interrupted",
+    "order",
+    "order-digest-error",
+    "order-refused",
+    "gateway-key",
+    "symmetric-key-sent",
+    "payment-sent",
+    "total-sent",
+    "credited",
+    "refused",
+    "verdict-digest-error",
+    "closed-0x14",
+    "closed-0x19",
+    "closed-0x15",
+    "gateway-timeout",
+    "superseded",
+    "interrupted",
+    "replayed",
 };
-static_assert(std::size(kStepNames) == static_cast<std::size_t>(TStepKind::Interrupted) + 1);
+static_assert(std::size(kStepNames) == static_cast<std::size_t>(TStepKind::Replayed) + 1);
 
 // One prepared statement, finalised on every path.
 class TStatement {

@@ -102,8 +102,6 @@ void TMerchant::HandleMessage(const Bytes& frame, const std::string& fromIP) {
     if (FHandling == 1) FKomunikace.Outbox().BeginHandling();
 
     const int type = HeaderNumber(frame, 1, 2);
-    if (FPhaseActive && TGatewaySender::FromGateway(type))
-        if (auto refusal = FGatewaySender.Refusal(type, fromIP)) throw EMessageRefused(*refusal);
     switch (type) {
     case mtCustomerKey:
         CustomerKey(frame, fromIP);
@@ -115,13 +113,16 @@ void TMerchant::HandleMessage(const Bytes& frame, const std::string& fromIP) {
         Order(frame, fromIP);
         break;
     case mtGatewayKey:
-        GatewayKey(frame);
+        CheckGatewaySender(type, fromIP);
+        GatewayKey(frame, fromIP);
         break;
     case mtCredit:
+        CheckGatewaySender(type, fromIP);
         Credit(frame);
         break;
     case mtGatewayClose:
     case mtGatewayClose2:
+        CheckGatewaySender(type, fromIP);
         Closing(frame, GatewaySymmetricKey.Get(), type, FPhaseCustomer);
         break;
     case mtCustomerClose: {
@@ -255,20 +256,46 @@ void TMerchant::Order(const Bytes& frame, const std::string& fromIP) {
     accepted.Packing = packing;
     accepted.Total = customer.TotalPrice;
     accepted.Gateway = FSettings.Text(TSetting::GatewayAddress);
-    if (FForwardedBlocks.Forwarded(customer.ForwardPart)) {
-        RefuseReplay(accepted);
-        return;
-    }
+    if (RefusedAsReplay(fromIP, customer.ForwardPart, &accepted)) return;
     Note([&] { FOrders.OrderAccepted(accepted); });
     QueueOrder(fromIP, accepted.Gateway);
 }
 
-void TMerchant::RefuseReplay(const TAcceptedOrder& order) {
-    const Bytes refusal = Cz("*** Chyba: tato platba už byla platební bráně předána, opakovaná "
-                             "objednávka se odmítá");
-    Note([&] { FOrders.OrderReplayed(order, refusal); });
-    // Whoever replays it may send it again and again: load may drop the answer.
-    RelayError(refusal, order.Customer, TDatagramClass::Reply);
+// --- payment blocks that went to the gateway --------------------------------------------------
+
+bool TMerchant::WasForwarded(const Bytes& forwardPart) const {
+    return FForwarded.Forwarded(forwardPart);
+}
+
+void TMerchant::RememberForwarded(const Bytes& forwardPart) {
+    FForwarded.Remember(FForwarded.Digest(forwardPart));
+}
+
+bool TMerchant::RefusedAsReplay(const std::string& customer, const Bytes& forwardPart,
+                                const TAcceptedOrder* order) {
+    if (!WasForwarded(forwardPart)) return false;
+    const Bytes refusal =
+        Cz("*** Chyba: tato platba už byla platební bráně předána, opakovaná objednávka se "
+           "odmítá");
+    Note([&] {
+        if (order)
+            FOrders.OrderReplayed(*order, refusal);
+        else
+            FOrders.Step(customer, TExchangeStep::Replayed, refusal);
+    });
+    // Sent to whoever replayed it, from the customer's address: load may drop it.
+    RelayError(refusal, customer, TDatagramClass::Reply);
+    return true;
+}
+
+void TMerchant::CheckGatewaySender(int type, const std::string& fromIP) const {
+    if (!FPhaseActive) return;
+    const std::string& expected = FPhaseGatewayIP.empty() ? GatewayAddress : FPhaseGatewayIP;
+    if (fromIP == expected) return;
+    throw EMessageRefused(
+        Format(Cz("Chyba: zpráva platební brány (0x%s) přišla od %s, ne od "
+                  "brány %s, nic se nemění"),
+               {IntToHex(static_cast<std::uint32_t>(type), 2), fromIP, expected}));
 }
 
 // --- the gateway phase ----------------------------------------------------------------------
@@ -309,33 +336,32 @@ void TMerchant::StartGatewayPhase(const std::string& customer, const std::string
     FPhaseCustomer = customer;
     FPhaseActive = true;
     ++FPhaseId;
+    FPhaseGatewayIP.clear();
+    FPhaseKeyTaken = false;
     GatewayAddress = gatewayAddress;
-    FGatewaySender.StartPhase(gatewayAddress);
     // A phase whose 0x60 never leaves (its send or lookup fails) runs out from here; once it
     // has left, the 30 seconds count from then.
     FGatewayHeardMs = FKomunikace.Clock().MonotonicMilliseconds();
-    FKomunikace.SendPlainFrame(
-        GatewayAddress, kGatewayPort, MerchantPublicKey, mtKeyReply,
-        GatewayNote(std::nullopt, [](TMerchant& m, std::uint64_t phase, const std::string& to) {
-            if (m.FPhaseId == phase) m.FGatewaySender.KeyReplySent(to);
-        }));
+    FKomunikace.SendPlainFrame(GatewayAddress, kGatewayPort, MerchantPublicKey, mtKeyReply,
+                               GatewayNote(std::nullopt));
 }
 
 void TMerchant::GatewayHeard() {
     if (FPhaseActive) FGatewayHeardMs = FKomunikace.Clock().MonotonicMilliseconds();
 }
 
-TSendNote TMerchant::GatewayNote(std::optional<TExchangeStep> step, TOnGatewaySent also) {
+TSendNote TMerchant::GatewayNote(std::optional<TExchangeStep> step) {
     std::weak_ptr<TMerchant*> self = FSelf;
     const std::uint64_t phase = FPhaseId;
     const std::string customer = FPhaseCustomer;
-    return {TDatagramClass::Kept, phase,
-            [self, phase, customer, step, also](const std::string& address) {
+    return {TDatagramClass::Kept, phase, [self, phase, customer, step](const std::string& address) {
                 std::shared_ptr<TMerchant*> alive = self.lock();
                 if (!alive || !*alive) return;
                 TMerchant& merchant = **alive;
-                if (merchant.FPhaseId == phase) merchant.GatewayHeard();
-                if (also) also(merchant, phase, address);
+                if (merchant.FPhaseId == phase) {
+                    merchant.GatewayHeard();
+                    if (!step) merchant.FPhaseGatewayIP = address; // the phase's 0x60
+                }
                 if (step) merchant.Note([&] { merchant.FOrders.Step(customer, *step, {}); });
             }};
 }
@@ -372,32 +398,36 @@ void TMerchant::CheckGatewayTimeout() {
     StartWaitingOrder();
 }
 
-void TMerchant::GatewayKey(const Bytes& frame) {
+void TMerchant::GatewayKey(const Bytes& frame, const std::string& fromIP) {
     // The gateway address comes with an accepted order; without one the three replies would
     // go nowhere, carrying an empty forward part and a total of 0.
     if (GatewayAddress.empty())
         throw EMessageRefused(
             Cz("Chyba: klíč platební brány přišel bez přijaté objednávky, nic se neodesílá"));
+    // A second key would make the payment block go to the gateway once more.
+    if (FPhaseActive && FPhaseKeyTaken)
+        throw EMessageRefused(Format(Cz("Chyba: klíč platební brány v této fázi už přišel, další "
+                                        "klíč od %s se odmítá, nic se neodesílá"),
+                                     {fromIP}));
+    if (const TCustomerState* customer = Customer(FPhaseCustomer);
+        customer && RefusedAsReplay(FPhaseCustomer, customer->ForwardPart)) {
+        // An order accepted while the same block was on its way: its phase ends here.
+        EndGatewayPhase();
+        return;
+    }
+    GatewayPublicKey = ParsePlainFrame(frame);
+    if (FPhaseActive) FPhaseKeyTaken = true;
+    GatewayHeard();
+    Note([&] { FOrders.Step(FPhaseCustomer, TExchangeStep::GatewayKeyReceived, {}); });
+    FLog.Append(Cz("   Veřejný klíč platební brány:"));
+    FLog.Append("   " + ToFormat(GatewayPublicKey, fmtHEX));
+    GatewaySymmetricKey = SecretBytes(MakeSymmetricKey(24));
     Bytes forwardPart;
     std::int32_t totalPrice = 0;
     if (const TCustomerState* customer = Customer(FPhaseCustomer)) {
         forwardPart = customer->ForwardPart;
         totalPrice = customer->TotalPrice;
     }
-    // A key after the phase (or one that races a replayed order) would send the same payment
-    // block again.
-    const TSha1Digest forwarded = FForwardedBlocks.Digest(forwardPart);
-    if (FForwardedBlocks.Contains(forwarded))
-        throw EMessageRefused(Cz("Chyba: platba zákazníka ") + FPhaseCustomer +
-                              Cz(" už byla platební bráně předána, klíč platební brány se "
-                                 "odmítá, nic se neodesílá"));
-    GatewayPublicKey = ParsePlainFrame(frame);
-    FGatewaySender.KeyTaken();
-    GatewayHeard();
-    Note([&] { FOrders.Step(FPhaseCustomer, TExchangeStep::GatewayKeyReceived, {}); });
-    FLog.Append(Cz("   Veřejný klíč platební brány:"));
-    FLog.Append("   " + ToFormat(GatewayPublicKey, fmtHEX));
-    GatewaySymmetricKey = SecretBytes(MakeSymmetricKey(24));
     // The three replies are made now and leave a second apart; the book hears of each when
     // it has left.
     FKomunikace.SendRsaFrame(GatewaySymmetricKey.Get(), GatewayPublicKey, GatewayAddress,
@@ -411,13 +441,11 @@ void TMerchant::GatewayKey(const Bytes& frame) {
                            FSettings.Text(TSetting::TaxId));
     Bytes identity = BuildEnvelope(FHashManager1.DigestText(fmtHEX), GatewaySymmetricKey.Get(),
                                    GatewayPublicKey);
-    // Once the block has left it is never forwarded again in this run.
-    FKomunikace.SendJoinedFrame(
-        forwardPart, identity, GatewayAddress, mtOrder, kGatewayPort,
-        GatewayNote(TExchangeStep::PaymentSent,
-                    [forwarded](TMerchant& m, std::uint64_t, const std::string&) {
-                        m.FForwardedBlocks.Remember(forwarded);
-                    }));
+    FKomunikace.SendJoinedFrame(forwardPart, identity, GatewayAddress, mtOrder, kGatewayPort,
+                                GatewayNote(TExchangeStep::PaymentSent));
+    // Remembered as it is committed to the outbox, not when it leaves a second or two later:
+    // a replay handled meanwhile must not find it unknown.
+    RememberForwarded(forwardPart);
     FKomunikace.SendEnvelopeFrame(GatewayAddress, kGatewayPort, IntToStr(totalPrice), mtTotal,
                                   GatewayPublicKey, GatewaySymmetricKey.Get(),
                                   GatewayNote(TExchangeStep::TotalSent));

@@ -257,8 +257,7 @@ void TOutbox::SendHead(const TKey& key, TDestination& destination) {
     }
     destination.LastSentMs = Now();
     Reindex(key, destination);
-    const std::string address = destination.Address; // copied: OnSent may queue more
-    if (item.Note.OnSent) item.Note.OnSent(address);
+    if (item.Note.OnSent) item.Note.OnSent(destination.Address);
 }
 
 void TOutbox::FailHead(const TKey& key, TDestination& destination, const std::string& fault) {

@@ -15,7 +15,6 @@
 #include "net/EventLoop.h"
 #include "protocol/Seams.h"
 
-#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -37,30 +36,12 @@ enum class TDatagramClass {
     Kept,     // the gateway's datagrams and those of an exchange with an accepted order
 };
 
-// What runs once a datagram has actually left: given the address it went to (a name's looked-up
-// address), or, made from a callable that takes nothing, without it.
-class TOnSent {
-public:
-    TOnSent() = default;
-    template <class F>
-    requires std::invocable<F&, const std::string&> TOnSent(F run) : FRun(std::move(run)) {}
-    template <class F>
-    requires(std::invocable<F&> && !std::invocable<F&, const std::string&>) TOnSent(F run)
-        : FRun([run = std::move(run)](const std::string&) mutable { run(); }) {}
-
-    explicit operator bool() const { return static_cast<bool>(FRun); }
-    void operator()(const std::string& address) const { FRun(address); }
-
-private:
-    std::function<void(const std::string&)> FRun;
-};
-
 // How one datagram is treated: its class, the tag it can be withdrawn by (0: none), and what
-// runs once it has actually left.
+// runs once it has actually left, told the address it went to (a name's looked-up address).
 struct TSendNote {
     TDatagramClass Class = TDatagramClass::Reply;
     std::uint64_t Tag = 0;
-    TOnSent OnSent;
+    std::function<void(const std::string& address)> OnSent;
 };
 
 class TOutbox {

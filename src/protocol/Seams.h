@@ -87,7 +87,7 @@ enum class TExchangeStep {
     CustomerClosed15,   // 0x15
     GatewayTimeout,     // the gateway's time ran out
     QueueFull,          // the accepted order was refused: too many waiting
-    Replayed,           // the accepted order was refused: its payment block was forwarded before
+    Replayed,           // the accepted order's payment block had gone to the gateway before
 };
 
 // Where the merchant reports each step. A step of the gateway belongs to the exchange of the

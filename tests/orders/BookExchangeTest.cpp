@@ -82,6 +82,14 @@ public:
     // gateway.
     void Run(bool gatewayHears = true) {
         Customer.Start();
+        Pump(gatewayHears);
+    }
+    // Hands the merchant one datagram from the customer's address, then delivers as Run does.
+    void Replay(const Bytes& frame) {
+        Merchant.Receive(frame, kHost);
+        Pump(true);
+    }
+    void Pump(bool gatewayHears) {
         for (;;) {
             if (FQueue.empty()) {
                 std::optional<std::int64_t> next = FKomunikace.Outbox().NextDueMs();
@@ -92,6 +100,7 @@ public:
             }
             Packet p = FQueue.front();
             FQueue.pop_front();
+            if (p.Port == kMerchantPort && p.Data.rfind("4F", 0) == 0) LastOrder = p.Data;
             if (p.Port == kMerchantPort) Merchant.Receive(p.Data, kHost);
             if (p.Port == kCustomerPort) Customer.Receive(p.Data, kHost);
             if (p.Port == kGatewayPort && gatewayHears) Gateway.Receive(p.Data, kHost);
@@ -124,6 +133,7 @@ public:
     FakeLog MerchantLog;
     FakeSettings Settings;
     FakeClock Clock;
+    Bytes LastOrder; // the customer's last 0x4F
 
 private:
     std::deque<Packet> FQueue;
@@ -308,6 +318,27 @@ TEST(BookExchange, RepeatedOrderReplacesTheOpenExchangeOfItsCustomer) {
     EXPECT_EQ(list[0].Status, TExchangeStatus::Credited);
     EXPECT_EQ(list[1].Status, TExchangeStatus::Interrupted);
     EXPECT_EQ(book.Detail(list[1].Id)->Steps.back().Kind, TStepKind::Superseded);
+}
+
+// The customer's 0x4F sent again after its exchange: accepted into the book, then refused as
+// a replay, with nothing more for the gateway.
+TEST(BookExchange, ReplayedOrderIsRecordedAsReplayedAndRefused) {
+    BookFolder folder;
+    const std::string path = folder.File("orders.sqlite");
+    Exchange x(path);
+    x.Run();
+    ASSERT_FALSE(x.LastOrder.empty());
+    x.Replay(x.LastOrder);
+    TSqliteOrderBook book(path, TBookAccess::Read);
+    auto list = book.Exchanges();
+    ASSERT_EQ(list.size(), 2u); // newest first
+    EXPECT_EQ(list[1].Status, TExchangeStatus::Credited);
+    EXPECT_EQ(list[0].Status, TExchangeStatus::Refused);
+    EXPECT_EQ(Kinds(*book.Detail(list[0].Id)),
+              (std::vector<TStepKind>{TStepKind::OrderReceived, TStepKind::Replayed}));
+    EXPECT_EQ(book.Detail(list[0].Id)->Steps.back().Detail,
+              "*** Chyba: tato platba už byla platební bráně předána, opakovaná objednávka se "
+              "odmítá");
 }
 
 TEST(BookExchange, TamperedOrderDuringAGatewayPhaseLeavesThePhasesExchangeToTheGateway) {

@@ -84,9 +84,6 @@ protected:
         Handshake();
         Receive(OrderFrame(order), kCustomerIP);
     }
-    // The customer orders again with a fresh payment block: a new gateway phase, whose key
-    // counts (the phase's first key is the only one that does).
-    void OrderAgain() { Receive(OrderFrame("A;2;300\r\nB;10;50", "0006DDEEFF"), kCustomerIP); }
     // The gateway's key arrives; returns the symmetric key the merchant sent back in 0x58.
     Bytes GatewayKeyArrives() {
         Receive(KeyFrame(0x5F, GatewayKeys().PublicKey), kGatewayIP);
@@ -490,14 +487,84 @@ TEST_F(MerchantTest, GatewayKeyIsAnsweredWithKeyIdentityAndTotal) {
               "558");
 }
 
-TEST_F(MerchantTest, EveryGatewayKeyMakesAFreshSymmetricKey) {
+// One key per phase: a second would send the payment block to the gateway once more.
+TEST_F(MerchantTest, SecondGatewayKeyInAPhaseChangesNothing) {
     AcceptOrder();
-    Bytes first = GatewayKeyArrives();
-    OrderAgain();
-    Bytes second = GatewayKeyArrives();
-    EXPECT_NE(first, second);
-    EXPECT_EQ(second, merchant.GatewaySymmetricKey.Get());
+    const Bytes first = GatewayKeyArrives();
+    Receive(KeyFrame(0x5F, CustomerKeys().PublicKey), kGatewayIP);
+    EXPECT_EQ(log.Lines, (std::vector<Bytes>{Cz("*** Chyba: klíč platební brány v této fázi už "
+                                                "přišel, další klíč od 10.0.0.9 se odmítá, nic "
+                                                "se neodesílá")}));
+    EXPECT_TRUE(transport.Sent.empty());
+    EXPECT_EQ(merchant.GatewaySymmetricKey.Get(), first);
+    EXPECT_EQ(merchant.GatewayPublicKey, GatewayKeys().PublicKey);
+    EXPECT_TRUE(merchant.GatewayPhaseActive());
 }
+
+// A payment block goes to the gateway once: the same 0x4F again, after its exchange or with
+// the whole handshake replayed before it, is refused without a phase.
+TEST_F(MerchantTest, ReplayedPaymentBlockIsRefusedWithoutAGatewayPhase) {
+    AcceptOrder();
+    const Bytes key = GatewayKeyArrives();
+    Receive(EnvelopeFrame(0x09, "558", key, MerchantKeys().PublicKey), kGatewayIP);
+    ASSERT_FALSE(merchant.GatewayPhaseActive());
+    EXPECT_TRUE(merchant.WasForwarded(kForward));
+    const Bytes refusal = Cz("*** Chyba: tato platba už byla platební bráně předána, opakovaná "
+                             "objednávka se odmítá");
+    for (bool handshakeToo : {false, true}) {
+        if (handshakeToo) Handshake();
+        Receive(OrderFrame("A;2;300\r\nB;10;50"), kCustomerIP);
+        ASSERT_GE(log.Lines.size(), 2u);
+        EXPECT_EQ(log.Lines.end()[-2], refusal);
+        EXPECT_EQ(log.Lines.back(), EndLine());
+        ASSERT_EQ(transport.Sent.size(), 1u);
+        EXPECT_EQ(transport.Sent[0].Host, kCustomerIP);
+        EXPECT_EQ(OpenEnvelopeFrame(transport.Sent[0].Data, kCustomerSymmetric,
+                                    CustomerKeys().PublicKey, CustomerKeys().PrivateKey),
+                  refusal);
+        EXPECT_FALSE(merchant.GatewayPhaseActive());
+    }
+}
+
+TEST_F(MerchantTest, ForwardedBlocksAreRememberedUpToTheBound) {
+    auto block = [](std::size_t i) { return "0008" + IntToHex(static_cast<std::uint32_t>(i), 8); };
+    for (std::size_t i = 0; i <= kMaxForwardedBlocks; ++i) merchant.RememberForwarded(block(i));
+    EXPECT_EQ(merchant.ForwardedCount(), kMaxForwardedBlocks);
+    EXPECT_FALSE(merchant.WasForwarded(block(0))); // the oldest is forgotten
+    EXPECT_TRUE(merchant.WasForwarded(block(1)));
+    EXPECT_TRUE(merchant.WasForwarded(block(kMaxForwardedBlocks)));
+    merchant.RememberForwarded(block(5)); // known: nothing is forgotten for it
+    EXPECT_TRUE(merchant.WasForwarded(block(1)));
+}
+
+// During a phase, the gateway's messages count only from the address its 0x60 went to.
+class GatewayMessagesFromElsewhere : public MerchantTest,
+                                     public ::testing::WithParamInterface<int> {};
+
+TEST_P(GatewayMessagesFromElsewhere, AreRefusedAndChangeNothing) {
+    AcceptOrder();
+    EXPECT_EQ(merchant.PhaseGatewayIP(), kGatewayIP);
+    Bytes key;
+    if (GetParam() != 0x5F) key = GatewayKeyArrives();
+    const Bytes frame = GetParam() == 0x5F
+                            ? KeyFrame(0x5F, CustomerKeys().PublicKey)
+                            : EnvelopeFrame(GetParam(), "1", key, MerchantKeys().PublicKey);
+    Receive(frame, "10.0.0.66");
+    EXPECT_EQ(log.Lines, (std::vector<Bytes>{Format(
+                             Cz("*** Chyba: zpráva platební brány (0x%s) přišla od 10.0.0.66, "
+                                "ne od brány 10.0.0.9, nic se nemění"),
+                             {IntToHex(static_cast<std::uint32_t>(GetParam()), 2)})}));
+    EXPECT_TRUE(transport.Sent.empty());
+    EXPECT_TRUE(merchant.GatewayPhaseActive());
+    EXPECT_EQ(merchant.GatewaySymmetricKey.Get(), key);
+    // From the gateway itself, the same message counts.
+    Receive(frame, kGatewayIP);
+    EXPECT_FALSE(log.Lines.empty());
+    EXPECT_FALSE(log.Lines[0].starts_with("***")) << log.Lines[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, GatewayMessagesFromElsewhere,
+                         ::testing::Values(0x5F, 0x09, 0x14, 0x19));
 
 // With no accepted order there is no gateway address: the key is refused before anything
 // changes, and the exchange can still be had afterwards.
@@ -587,8 +654,9 @@ TEST_F(MerchantTest, CreditWithABadDigestIsRelayed) {
 TEST_F(MerchantTest, CreditSealedWithAnEarlierGatewayKeyNoLongerOpens) {
     AcceptOrder();
     Bytes old = GatewayKeyArrives();
-    OrderAgain();
-    GatewayKeyArrives();
+    // The customer orders again, with a fresh payment block: a new phase and a new key.
+    Receive(OrderFrame("A;2;300\r\nB;10;50", "0004ABCD"), kCustomerIP);
+    ASSERT_NE(GatewayKeyArrives(), old);
     Receive(EnvelopeFrame(0x09, "1000", old, MerchantKeys().PublicKey), kGatewayIP);
     ASSERT_FALSE(log.Lines.empty());
     EXPECT_TRUE(log.Lines[0].starts_with("***")) << log.Lines[0];
@@ -702,7 +770,7 @@ protected:
         Deliver(KeyFrame(0x63, c.Keys->PublicKey), c.IP);
         Deliver(RsaFrame(0x59, c.Symmetric, MerchantKeys().PublicKey), c.IP);
     }
-    // With the customer's payment block, or another one.
+    // With the customer's usual payment block, or with `forward`.
     void Order(const TestCustomer& c, const Bytes& order, const Bytes& forward = {}) {
         Deliver("4F" + (forward.empty() ? c.Forward : forward) +
                     BuildEnvelope(order, c.Symmetric, MerchantKeys().PublicKey),
@@ -739,6 +807,23 @@ protected:
         return std::find(log.Lines.begin(), log.Lines.end(), line) != log.Lines.end();
     }
 };
+
+// An honest customer that orders twice, each time with a fresh payment block, is credited
+// twice.
+TEST_F(ManyCustomers, HonestCustomerOrderingTwiceIsCreditedTwice) {
+    for (const Bytes& forward : {A.Forward, Bytes("0004AAAB")}) {
+        Hello(A);
+        transport.Sent.clear();
+        Order(A, "A;1;1", forward);
+        ASSERT_EQ(SentTypes(), std::vector<int>{0x60});
+        Bytes sentForward, key;
+        EXPECT_EQ(GatewayPhase(sentForward, key), "209");
+        EXPECT_EQ(sentForward, forward);
+        log.Lines.clear();
+        Verdict("209", key);
+        EXPECT_EQ(log.Lines.back(), Cz("   Na účet obchodníka byla připsána částka 209 Kč"));
+    }
+}
 
 // The exchange that spoiled both: A's hello, B's hello, A's order, B's order.
 TEST_F(ManyCustomers, InterleavedExchangesAreEachCreditedInTurn) {
@@ -893,9 +978,9 @@ TEST_F(ManyCustomers, EachGatewayMessageStartsTheThirtySecondsAgain) {
     EXPECT_FALSE(merchant.GatewayPhaseActive());
     ASSERT_FALSE(log.Lines.empty());
     EXPECT_TRUE(log.Lines[0].starts_with("*** ")) << log.Lines[0];
-    // The customer's next order (with a fresh payment block) goes to the gateway at once.
+    // The customer's next order, with a fresh payment block, goes to the gateway at once.
     transport.Sent.clear();
-    Order(A, "A;1;1", "0004CCCC");
+    Order(A, "A;1;1", "0004AAAB");
     EXPECT_EQ(SentTypes(), std::vector<int>{0x60});
 }
 
@@ -1059,7 +1144,7 @@ TEST_F(MerchantTest, ReplacedGatewayKeyIsGone) {
     AcceptOrder();
     const Bytes first = GatewayKeyArrives();
     ASSERT_EQ(first.size(), 24u);
-    OrderAgain();
+    Receive(OrderFrame("A;2;300\r\nB;10;50", "0004ABCD"), kCustomerIP); // a new phase
     const Bytes frame = KeyFrame(0x5F, GatewayKeys().PublicKey);
     test::FreedScan scan(first);
     Receive(frame, kGatewayIP);

@@ -107,7 +107,10 @@ TEST_F(OutboxTest, OnSentRunsWhenTheDatagramLeavesNotWhenQueued) {
     outbox.BeginHandling();
     for (int i = 0; i < 2; ++i)
         outbox.Add("10.0.0.1", 2003, "g",
-                   {TDatagramClass::Kept, 0, [&] { sentAt.push_back(clock.Monotonic - start); }});
+                   {TDatagramClass::Kept, 0, [&](const std::string& address) {
+                        EXPECT_EQ(address, "10.0.0.1");
+                        sentAt.push_back(clock.Monotonic - start);
+                    }});
     EXPECT_TRUE(sentAt.empty());
     Run();
     EXPECT_EQ(sentAt, (std::vector<std::int64_t>{1000, 2000}));
@@ -120,7 +123,8 @@ TEST_F(OutboxTest, SendFaultIsOneLineAndStopsTheRestOfItsHandling) {
     outbox.BeginHandling();
     bool sent = false;
     for (int i = 0; i < 3; ++i)
-        outbox.Add("10.0.0.9", 2003, "g", {TDatagramClass::Kept, 0, [&] { sent = true; }});
+        outbox.Add("10.0.0.9", 2003, "g",
+                   {TDatagramClass::Kept, 0, [&](const std::string&) { sent = true; }});
     outbox.Add("10.0.0.1", 2000, "other");
     Run();
     EXPECT_EQ(faults,

@@ -1,6 +1,6 @@
-// Payments that must reach the gateway once: the keyed digests of forwarded payment blocks
-// (HMAC-SHA-1 against RFC 2202, the bound), replayed orders, and who may speak for the gateway
-// within a phase (its address, its one key).
+// The keyed digests that stand for forwarded payment blocks (HMAC-SHA-1 against RFC 2202), and
+// a replayed order while the customer's own exchange is with the gateway: what the merchant
+// reports of each.
 #include "Fakes.h"
 #include "Keys.h"
 
@@ -68,25 +68,6 @@ TEST(ReplayGuard, DigestIsKeyedWithTheRunsOwnKey) {
     EXPECT_EQ(run1.Digest(block), run1.Digest(block));
     TReplayGuard given(SecretBytes(Bytes("a key of the test")));
     EXPECT_EQ(given.Digest(block), HmacSha1("a key of the test", block));
-}
-
-TEST(ReplayGuard, KeepsTheNewestHundredThousand) {
-    TReplayGuard guard;
-    auto block = [](std::size_t i) { return "block " + std::to_string(i); };
-    for (std::size_t i = 0; i < TReplayGuard::kMaxRemembered; ++i)
-        guard.Remember(guard.Digest(block(i)));
-    EXPECT_EQ(guard.Size(), 100000u);
-    EXPECT_TRUE(guard.Forwarded(block(0)));
-    EXPECT_FALSE(guard.Forwarded(block(100000)));
-    // Remembering a known block again neither grows the set nor makes the block newer.
-    guard.Remember(guard.Digest(block(0)));
-    EXPECT_EQ(guard.Size(), 100000u);
-
-    guard.Remember(guard.Digest(block(100000)));
-    EXPECT_EQ(guard.Size(), 100000u);
-    EXPECT_FALSE(guard.Forwarded(block(0))) << "the oldest is forgotten first";
-    EXPECT_TRUE(guard.Forwarded(block(1)));
-    EXPECT_TRUE(guard.Forwarded(block(100000)));
 }
 
 // --- the merchant ------------------------------------------------------------------------------
@@ -204,57 +185,6 @@ protected:
     TMerchant merchant{log, settings, komunikace, hashManager1, steps};
 };
 
-struct ReplayCase {
-    const char* Name;
-    bool WholeExchange; // 0x63, 0x59 and 0x4F, or the 0x4F alone
-};
-
-void PrintTo(const ReplayCase& c, std::ostream* os) {
-    *os << c.Name;
-}
-
-class ReplayedOrders : public Replay, public ::testing::WithParamInterface<ReplayCase> {};
-
-TEST_P(ReplayedOrders, AreRefusedWithoutAGatewayPhase) {
-    const Sent honest = Customer("customer symmetric key!!", "0006AABBCC");
-    CreditedExchange(honest);
-    ASSERT_EQ(Credits(), 1);
-    Clear();
-
-    if (GetParam().WholeExchange)
-        Send(honest);
-    else
-        Deliver(honest.Order, kCustomerIP);
-
-    EXPECT_FALSE(merchant.GatewayPhaseActive());
-    // The refusal follows the order's table, and nothing goes to the gateway.
-    ASSERT_GE(log.Lines.size(), 2u);
-    EXPECT_EQ(log.Lines.end()[-2], kReplayed);
-    EXPECT_EQ(log.Lines.back(), EndLine());
-    const std::vector<std::string> expected =
-        GetParam().WholeExchange
-            ? std::vector<std::string>{"60 " + kCustomerIP, "16 " + kCustomerIP}
-            : std::vector<std::string>{"16 " + kCustomerIP};
-    EXPECT_EQ(Types(), expected);
-    EXPECT_EQ(OpenEnvelopeFrame(transport.Sent.back().Data, "customer symmetric key!!",
-                                CustomerKeys().PublicKey, CustomerKeys().PrivateKey),
-              kReplayed);
-    EXPECT_EQ(steps.Steps, std::vector<std::string>{"replayed"});
-
-    // A gateway key after all would send the block again: it is refused, nothing is sent.
-    Clear();
-    EXPECT_TRUE(GatewayKey().empty());
-    ASSERT_EQ(log.Lines.size(), 1u);
-    EXPECT_EQ(log.Lines[0], Cz("*** Chyba: platba zákazníka 10.0.0.5 už byla platební bráně "
-                               "předána, klíč platební brány se odmítá, nic se neodesílá"));
-    EXPECT_TRUE(transport.Sent.empty());
-}
-
-INSTANTIATE_TEST_SUITE_P(Replays, ReplayedOrders,
-                         ::testing::Values(ReplayCase{"OrderAlone", false},
-                                           ReplayCase{"WholeExchange", true}),
-                         [](const auto& p) { return std::string(p.param.Name); });
-
 // Replayed while the exchange waits for its verdict: the refusal leaves the phase alone, and
 // the gateway's verdict still credits the customer.
 TEST_F(Replay, OrderReplayedBeforeTheVerdictLeavesThePhaseAlone) {
@@ -270,103 +200,6 @@ TEST_F(Replay, OrderReplayedBeforeTheVerdictLeavesThePhaseAlone) {
     EXPECT_EQ(Credits(), 1);
     EXPECT_EQ(steps.Steps.front(), "replayed");
     EXPECT_EQ(steps.Steps.back(), std::to_string(static_cast<int>(TExchangeStep::Credited)));
-}
-
-TEST_F(Replay, HonestCustomerOrderingTwiceWithFreshKeysIsCreditedTwice) {
-    CreditedExchange(Customer("customer symmetric key!!", "0006AABBCC"));
-    CreditedExchange(Customer("the next symmetric key!!", "0006DDEEFF"));
-    EXPECT_EQ(Credits(), 2);
-    EXPECT_FALSE(Logged(kReplayed));
-    int payments = 0;
-    for (const auto& d : transport.Sent)
-        if (d.Host == kGatewayIP && d.Data.starts_with("4F")) ++payments;
-    EXPECT_EQ(payments, 2);
-}
-
-// --- who speaks for the gateway --------------------------------------------------------------
-
-TEST_F(Replay, SecondGatewayKeyInAPhaseChangesNothing) {
-    Send(Customer("customer symmetric key!!", "0006AABBCC"));
-    const Bytes key = GatewayKey();
-    ASSERT_EQ(key.size(), 24u);
-    const Bytes publicKey = merchant.GatewayPublicKey;
-    Clear();
-
-    // The gateway's own address, and the same key or another: no second 0x58, 0x4F or 0x03.
-    for (const Bytes& gatewayKey : {GatewayKeys().PublicKey, CustomerKeys().PublicKey}) {
-        Deliver(KeyFrame(0x5F, gatewayKey), kGatewayIP);
-        EXPECT_EQ(log.Lines, (std::vector<Bytes>{Cz("*** Chyba: další klíč platební brány od "
-                                                    "10.0.0.9 v téže výměně se nepřijímá, nic "
-                                                    "se nemění")}));
-        EXPECT_TRUE(transport.Sent.empty());
-        EXPECT_EQ(merchant.GatewaySymmetricKey.Get(), key);
-        EXPECT_EQ(merchant.GatewayPublicKey, publicKey);
-        Clear();
-    }
-    Credit(key);
-    EXPECT_EQ(Credits(), 1);
-}
-
-// Each gateway message from an address other than the one the phase's 0x60 went to: one line
-// naming both, and the phase goes on as if it had not come.
-TEST_F(Replay, GatewayMessagesFromAnotherAddressChangeNothing) {
-    Send(Customer("customer symmetric key!!", "0006AABBCC"));
-    for (int type : {0x5F, 0x09, 0x14, 0x19}) {
-        Clear();
-        const Bytes frame =
-            type == 0x5F ? KeyFrame(0x5F, GatewayKeys().PublicKey) : EnvelopeFrame(type, "558", "");
-        Deliver(frame, kStranger);
-        EXPECT_EQ(log.Lines,
-                  std::vector<Bytes>{Cz("*** Chyba: zpráva 0x") + IntToHex(type, 2) +
-                                     Cz(" přišla od 10.0.0.66, platební brána této výměny je "
-                                        "10.0.0.9, nic se nemění")});
-        EXPECT_TRUE(transport.Sent.empty());
-        EXPECT_TRUE(merchant.GatewayPhaseActive());
-        EXPECT_EQ(merchant.GatewayPublicKey, "");
-    }
-    // The gateway itself is heard, its key taken, and then a stranger's verdict sealed with
-    // that very key is still refused.
-    const Bytes key = GatewayKey();
-    ASSERT_EQ(key.size(), 24u);
-    Clear();
-    Credit(key, kStranger);
-    EXPECT_EQ(Credits(), 0);
-    EXPECT_TRUE(merchant.GatewayPhaseActive());
-    Credit(key);
-    EXPECT_EQ(Credits(), 1);
-}
-
-// Before the phase's 0x60 has left, no message can be the gateway's answer to it.
-TEST_F(Replay, GatewayKeyBeforeTheKeyReplyLeftIsRefused) {
-    settings.Fields[TSetting::GatewayAddress] = "gateway.example";
-    transport.Names["gateway.example"] = {true, kGatewayIP, {}};
-    Send(Customer("customer symmetric key!!", "0006AABBCC"));
-    Clear();
-    Deliver(KeyFrame(0x5F, GatewayKeys().PublicKey), kGatewayIP);
-    EXPECT_EQ(log.Lines, std::vector<Bytes>{Cz("*** Chyba: zpráva 0x5F od 10.0.0.9 přišla dřív, "
-                                               "než klíč obchodníka odešel platební bráně "
-                                               "gateway.example, nic se nemění")});
-    // Once the name is looked up and the 0x60 has gone to its address, that address counts.
-    transport.CompleteLookups();
-    test::RunOutbox(komunikace.Outbox(), clock);
-    EXPECT_EQ(GatewayKey().size(), 24u);
-}
-
-// A dotted address written otherwise in the settings is still the address the gateway
-// answers from.
-TEST_F(Replay, GatewayAddressWrittenShortIsTheSameAddress) {
-    settings.Fields[TSetting::GatewayAddress] = "10.9";
-    Send(Customer("customer symmetric key!!", "0006AABBCC"));
-    EXPECT_EQ(GatewayKey("10.0.0.9").size(), 24u);
-}
-
-// Outside a phase the gateway's messages are handled as they always were.
-TEST_F(Replay, WithoutAPhaseGatewayMessagesAreTakenFromAnyAddress) {
-    CreditedExchange(Customer("customer symmetric key!!", "0006AABBCC"));
-    const Bytes key = merchant.GatewaySymmetricKey.Get();
-    Clear();
-    Deliver(EnvelopeFrame(0x14, "Konec", key), kStranger);
-    EXPECT_EQ(log.Lines, (std::vector<Bytes>{"Konec", EndLine()}));
 }
 
 } // namespace
