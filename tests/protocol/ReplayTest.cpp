@@ -16,7 +16,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -74,7 +73,6 @@ TEST(ReplayGuard, DigestIsKeyedWithTheRunsOwnKey) {
 
 const std::string kCustomerIP = "10.0.0.5";
 const std::string kGatewayIP = "10.0.0.9";
-const std::string kStranger = "10.0.0.66";
 const Bytes kReplayed = Cz("*** Chyba: tato platba už byla platební bráně předána, opakovaná "
                            "objednávka se odmítá");
 
@@ -138,22 +136,15 @@ protected:
         Deliver(s.Key, kCustomerIP);
         Deliver(s.Order, kCustomerIP);
     }
-    // The gateway's key from `from`; the symmetric key of the 0x58 it got back, if any.
-    Bytes GatewayKey(const std::string& from = kGatewayIP) {
+    // The gateway's key; the symmetric key of the 0x58 it got back, if any.
+    Bytes GatewayKey() {
         const std::size_t first = transport.Sent.size();
-        Deliver(KeyFrame(0x5F, GatewayKeys().PublicKey), from);
+        Deliver(KeyFrame(0x5F, GatewayKeys().PublicKey), kGatewayIP);
         if (transport.Sent.size() == first) return {};
         return ParseRsaFrame(transport.Sent[first].Data, GatewayKeys().PublicKey,
                              GatewayKeys().PrivateKey);
     }
-    void Credit(const Bytes& key, const std::string& from = kGatewayIP) {
-        Deliver(EnvelopeFrame(0x09, "558", key), from);
-    }
-    // Sends and credits one exchange.
-    void CreditedExchange(const Sent& s) {
-        Send(s);
-        Credit(GatewayKey());
-    }
+    void Credit(const Bytes& key) { Deliver(EnvelopeFrame(0x09, "558", key), kGatewayIP); }
     void Clear() {
         log.Lines.clear();
         transport.Sent.clear();
