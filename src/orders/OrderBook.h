@@ -37,6 +37,7 @@ enum class TStepKind {
     GatewayTimeout,     // the gateway did not answer in time
     Superseded,         // the customer ordered again before this exchange ended
     Interrupted,        // the run that served it ended first
+    Replayed,           // accepted, but its payment block had gone to the gateway before
 };
 
 const char* StepName(TStepKind kind);

@@ -88,7 +88,7 @@ template <class Work> bool TOrderRecorder::Write(Work&& work) {
     return false;
 }
 
-void TOrderRecorder::OrderAccepted(const TAcceptedOrder& order) {
+TNewExchange TOrderRecorder::NewExchange(const TAcceptedOrder& order) const {
     TNewExchange e;
     e.At = FNow();
     e.Customer = order.Customer;
@@ -100,6 +100,11 @@ void TOrderRecorder::OrderAccepted(const TAcceptedOrder& order) {
     e.Total = order.Total;
     e.Gateway = Cp1250ToUtf8(order.Gateway);
     e.Merchant = FMerchant;
+    return e;
+}
+
+void TOrderRecorder::OrderAccepted(const TAcceptedOrder& order) {
+    TNewExchange e = NewExchange(order);
     // A new order of a customer whose accepted order has not ended replaces it: the gateway
     // phase starts over with the new one, and the old exchange will hear nothing more.
     auto accepted = FAccepted.find(order.Customer);
@@ -118,6 +123,21 @@ void TOrderRecorder::OrderAccepted(const TAcceptedOrder& order) {
         FAccepted[order.Customer] = {id, true};
         FLatest[order.Customer] = id;
     }
+}
+
+// Neither the customer's accepted order nor its latest exchange changes: the replay gets its
+// two steps, and the customer's own exchange goes on hearing of its gateway phase.
+void TOrderRecorder::OrderReplayed(const TAcceptedOrder& order, const Bytes& text) {
+    TNewExchange e = NewExchange(order);
+    std::int64_t id = 0;
+    if (!Write([&] { id = FBook->Begin(e); })) return;
+    TStep s;
+    s.Exchange = id;
+    s.At = e.At;
+    s.Kind = TStepKind::Replayed;
+    s.Detail = Cp1250ToUtf8(text);
+    s.Settles = TExchangeStatus::Refused;
+    Write([&] { FBook->Record(s); });
 }
 
 void TOrderRecorder::OrderDigestError(const std::string& customer) {
@@ -186,6 +206,10 @@ void TOrderRecorder::Step(const std::string& customer, TExchangeStep step, const
         break;
     case TExchangeStep::QueueFull:
         s.Kind = TStepKind::OrderRefused;
+        s.Settles = TExchangeStatus::Refused;
+        break;
+    case TExchangeStep::Replayed:
+        s.Kind = TStepKind::Replayed;
         s.Settles = TExchangeStatus::Refused;
         break;
     }

@@ -44,12 +44,15 @@ public:
     void OrderAccepted(const TAcceptedOrder& order) override;
     void OrderDigestError(const std::string& customer) override;
     void Step(const std::string& customer, TExchangeStep step, const Bytes& text) override;
+    void OrderReplayed(const TAcceptedOrder& order, const Bytes& text) override;
 
 private:
     struct TAccepted {
         std::int64_t Id = 0;
         bool Open = false;
     };
+    // The exchange of an accepted order, as Begin takes it, stamped now.
+    TNewExchange NewExchange(const TAcceptedOrder& order) const;
     // Runs one write; a fault is shown once until a later write succeeds again.
     template <class Work> bool Write(Work&& work);
 

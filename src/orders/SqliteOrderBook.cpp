@@ -80,8 +80,9 @@ const char* const kStepNames[] = {
     "gateway-timeout",
     "superseded",
     "interrupted",
+    "replayed",
 };
-static_assert(std::size(kStepNames) == static_cast<std::size_t>(TStepKind::Interrupted) + 1);
+static_assert(std::size(kStepNames) == static_cast<std::size_t>(TStepKind::Replayed) + 1);
 
 // One prepared statement, finalised on every path.
 class TStatement {

@@ -132,7 +132,7 @@ private:
     TKeyPairSource FKeyPairs;
     QtEventLoop FLoop;
     TUdpTransport FTransport{FLoop};
-    TKomunikace FKomunikace{FClock, FTransport};
+    TKomunikace FKomunikace{FClock, FTransport, &FLoop};
     // The lines of this event-loop turn, not yet in Memo1 (wiped once shown: one may be a key).
     std::vector<std::string> FPaneLines;
     bool FPaneShowsLines = false; // Memo1 holds a line, so the next one starts a new block

@@ -33,6 +33,7 @@ class StepList final : public IOrderSteps {
 public:
     void OrderAccepted(const TAcceptedOrder& order) override { Accepted.push_back(order.Customer); }
     void OrderDigestError(const std::string&) override {}
+    void OrderReplayed(const TAcceptedOrder&, const Bytes&) override {}
     void Step(const std::string& customer, TExchangeStep step, const Bytes&) override {
         Steps.emplace_back(customer, step);
     }
@@ -60,21 +61,26 @@ protected:
         merchant.MerchantPrivateKey = SecretBytes(MerchantKeys().PrivateKey);
         settings.Fields[TSetting::GatewayAddress] = kGatewayIP;
     }
+    // One datagram handled, and what it queued sent, each answer after its second.
+    void Take(const Bytes& frame, const std::string& from) {
+        merchant.Receive(frame, from);
+        test::RunOutbox(komunikace.Outbox(), clock);
+    }
     void Hello(const Customer& c) {
-        merchant.Receive(MakeFrame(0x63, ToFormat(CustomerKeys().PublicKey, fmtHEX)), c.IP);
+        Take(MakeFrame(0x63, ToFormat(CustomerKeys().PublicKey, fmtHEX)), c.IP);
         TRSA rsa;
         rsa.SetKeyBits(TKeyBits::kb0512);
         rsa.SetPublicKey(MerchantKeys().PublicKey);
-        merchant.Receive(MakeFrame(0x59, ToFormat(rsa.PublicEncipher(c.Symmetric), fmtHEX)), c.IP);
+        Take(MakeFrame(0x59, ToFormat(rsa.PublicEncipher(c.Symmetric), fmtHEX)), c.IP);
     }
     void Order(const Customer& c) {
-        merchant.Receive(
-            "4F" + c.Forward + BuildEnvelope("A;1;1", c.Symmetric, MerchantKeys().PublicKey), c.IP);
+        Take("4F" + c.Forward + BuildEnvelope("A;1;1", c.Symmetric, MerchantKeys().PublicKey),
+             c.IP);
     }
     // The gateway's key for the exchange in the phase; returns the symmetric key it got.
     Bytes GatewayKey() {
         const std::size_t first = transport.Sent.size();
-        merchant.Receive(MakeFrame(0x5F, ToFormat(GatewayKeys().PublicKey, fmtHEX)), kGatewayIP);
+        Take(MakeFrame(0x5F, ToFormat(GatewayKeys().PublicKey, fmtHEX)), kGatewayIP);
         if (transport.Sent.size() != first + 3) return {};
         return ParseRsaFrame(transport.Sent[first].Data, GatewayKeys().PublicKey,
                              GatewayKeys().PrivateKey);
@@ -112,7 +118,7 @@ TEST_F(LateMessages, VerdictAfterTheTimeoutWithNothingWaitingIsNoCredit) {
 
     log.Lines.clear();
     steps.Steps.clear();
-    merchant.Receive(VerdictFrame("211", key), kGatewayIP);
+    Take(VerdictFrame("211", key), kGatewayIP);
     EXPECT_FALSE(Credited());
     ASSERT_FALSE(log.Lines.empty());
     EXPECT_TRUE(log.Lines.back().starts_with("***")) << log.Lines.back();
@@ -129,13 +135,13 @@ TEST_F(LateMessages, CopyOfTheLastVerdictDuringTheNextPhaseIsRefused) {
     const Bytes key = GatewayKey();
     ASSERT_FALSE(key.empty());
     const Bytes verdict = VerdictFrame("209", key);
-    merchant.Receive(verdict, kGatewayIP);
+    Take(verdict, kGatewayIP);
     ASSERT_TRUE(Credited());
     ASSERT_EQ(merchant.GatewayCustomer(), B.IP);
 
     log.Lines.clear();
     steps.Steps.clear();
-    merchant.Receive(verdict, kGatewayIP);
+    Take(verdict, kGatewayIP);
     EXPECT_FALSE(Credited());
     EXPECT_FALSE(steps.Has(TExchangeStep::Credited));
     EXPECT_TRUE(merchant.GatewayPhaseActive());
@@ -158,9 +164,9 @@ TEST_F(LateMessages, RecentlyUsedCustomerOutlivesTheBoundThoughMadeFirst) {
     TRSA rsa;
     rsa.SetKeyBits(TKeyBits::kb0512);
     rsa.SetPublicKey(MerchantKeys().PublicKey);
-    merchant.Receive(MakeFrame(0x59, ToFormat(rsa.PublicEncipher(A.Symmetric), fmtHEX)), A.IP);
+    Take(MakeFrame(0x59, ToFormat(rsa.PublicEncipher(A.Symmetric), fmtHEX)), A.IP);
     ASSERT_FALSE(merchant.GatewayPhaseActive());
-    merchant.Receive(MakeFrame(0x63, ToFormat(CustomerKeys().PublicKey, fmtHEX)), "10.5.0.1");
+    Take(MakeFrame(0x63, ToFormat(CustomerKeys().PublicKey, fmtHEX)), "10.5.0.1");
     ASSERT_NE(merchant.Customer(A.IP), nullptr);
     EXPECT_EQ(merchant.Customer(A.IP)->CustomerSymmetricKey.Get(), A.Symmetric);
     EXPECT_EQ(merchant.Customer(ip(0)), nullptr);
