@@ -36,8 +36,11 @@ Bytes TenLineOrder() {
     return order;
 }
 
-Bytes OrderFrame() {
-    const Bytes& block = fuzz::FixedPaymentBlock();
+// `serial` other than 0 makes the payment block one of its own: a block goes to the gateway
+// once per run.
+Bytes OrderFrame(std::uint32_t serial = 0) {
+    Bytes block = fuzz::FixedPaymentBlock();
+    if (serial != 0) block += IntToHex(serial, 8);
     return IntToHex(mtOrder, 2) + IntToHex(static_cast<std::uint32_t>(block.size()), 4) + block +
            BuildEnvelope(TenLineOrder(), fuzz::FixedCustomerSymmetricKey(), fuzz::FixedPublicKey());
 }
@@ -106,14 +109,26 @@ struct TSetup {
     }
 };
 
-// A first handling, untimed, tells how many replies every later one must send.
-void Handle(benchmark::State& state, TStage stage, const Bytes& frame) {
+// A first handling, untimed, tells how many replies every later one must send. With
+// `freshPhase`, every handling meets a gateway phase of its own (one gateway key per phase),
+// opened untimed by an order with a payment block of its own.
+void Handle(benchmark::State& state, TStage stage, const Bytes& frame, bool freshPhase) {
     TSetup setup(stage);
+    std::uint32_t serial = 0;
+    auto openPhase = [&] {
+        if (!freshPhase) return;
+        setup.Merchant.HandleMessage(OrderFrame(++serial), kCustomer);
+        fuzz::Flush(setup.Komunikace.Outbox(), setup.Clock);
+    };
+    fuzz::Flush(setup.Komunikace.Outbox(), setup.Clock); // what the setup's handlings sent
     setup.Transport.Sent = 0;
     setup.Merchant.HandleMessage(frame, kCustomer);
     fuzz::Flush(setup.Komunikace.Outbox(), setup.Clock);
     const std::size_t replies = setup.Transport.Sent;
     for (auto _ : state) {
+        state.PauseTiming();
+        openPhase();
+        state.ResumeTiming();
         setup.Transport.Sent = 0;
         setup.Merchant.HandleMessage(frame, kCustomer);
         fuzz::Flush(setup.Komunikace.Outbox(), setup.Clock);
@@ -127,11 +142,12 @@ void Handle(benchmark::State& state, TStage stage, const Bytes& frame) {
     }
 }
 
-void Add(const char* name, const TRunLength& length, TStage stage, Bytes (*frame)()) {
+void Add(const char* name, const TRunLength& length, TStage stage, Bytes (*frame)(),
+         bool freshPhase = false) {
     benchmark::RegisterBenchmark(name,
                                  [=](benchmark::State& state) {
                                      const Bytes f = frame();
-                                     Handle(state, stage, f);
+                                     Handle(state, stage, f, freshPhase);
                                  })
         ->MinTime(length.MinTime)
         ->Repetitions(length.Repetitions)
@@ -150,8 +166,10 @@ void RegisterHandlings(const TRunLength& length) {
         return RsaFrame(mtCustomerSymmetricKey, fuzz::FixedCustomerSymmetricKey(),
                         fuzz::FixedPublicKey());
     });
-    Add("handle/handle-0x4F-10-lines", length, TStage::CustomerKeyed, OrderFrame);
-    Add("handle/handle-0x5F", length, TStage::OrderAccepted, [] { return KeyFrame(mtGatewayKey); });
+    Add("handle/handle-0x4F-10-lines", length, TStage::CustomerKeyed, [] { return OrderFrame(); });
+    Add(
+        "handle/handle-0x5F", length, TStage::OrderAccepted, [] { return KeyFrame(mtGatewayKey); },
+        true);
     Add("handle/handle-0x09", length, TStage::GatewayKeyed, CreditFrame);
 }
 

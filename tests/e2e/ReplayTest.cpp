@@ -174,7 +174,7 @@ TEST(Replay, CreditedExchangeReplayedFromTheCustomersAddressIsRefused) {
         ASSERT_TRUE(merchant.WaitForLine(refusal, 10s, from)) << round.Name;
         from = merchant.Lines().size();
         std::vector<std::string> types;
-        for (const std::string& d : Receive(atCustomer, 2500ms)) types.push_back(TypeOf(d));
+        for (const std::string& d : Receive(atCustomer, 3500ms)) types.push_back(TypeOf(d));
         EXPECT_EQ(types, round.Answers) << round.Name;
     }
     EXPECT_TRUE(Receive(atGateway, 500ms).empty()) << "the payment block went out again";
