@@ -1,0 +1,121 @@
+// velkor-load against the real merchant, run as people run it: the merchant headless with its
+// standard output in a file, velkor-load reading that file and the merchant's memory.
+#include "ChildProcess.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace velkor::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+const char* const kMerchantBin = VELKOR_MERCHANT_BIN;
+const char* const kLoadBin = VELKOR_LOAD_BIN;
+
+class LoadProgram : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string taken = FixedPortsTaken();
+        if (!taken.empty()) GTEST_FAIL() << taken;
+        // The shell gives the merchant its log file and becomes the merchant (exec), so the
+        // child's pid is the merchant's. Without a display the merchant goes offscreen itself.
+        FMerchant = std::make_unique<ChildProcess>(
+            "merchant",
+            std::vector<std::string>{"/bin/sh", "-c", "exec \"$0\" >\"$1\"", kMerchantBin,
+                                     FLogPath},
+            std::vector<std::string>{"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"});
+        const auto until = std::chrono::steady_clock::now() + 15s;
+        while (TempDir::Read(FLogPath).find("   Hotovo , doba generování: ") == std::string::npos) {
+            ASSERT_LT(std::chrono::steady_clock::now(), until) << "no start-up banner";
+            std::this_thread::sleep_for(50ms);
+        }
+    }
+
+    void TearDown() override {
+        if (HasFailure() || std::getenv("VELKOR_E2E_SHOW")) {
+            if (FLoad) std::cout << FLoad->Transcript();
+            std::cout << "--- merchant's log ---\n" << TempDir::Read(FLogPath);
+        }
+        FLoad.reset();
+        if (FMerchant) EXPECT_EQ(FMerchant->Terminate(), 0);
+    }
+
+    // Runs velkor-load to its end; its exit status.
+    std::optional<int> Load(std::vector<std::string> args, std::chrono::seconds timeout) {
+        args.insert(args.begin(), kLoadBin);
+        for (std::string extra : {"--log", FLogPath.c_str()}) args.push_back(extra);
+        args.push_back("--pid");
+        args.push_back(std::to_string(FMerchant->Pid()));
+        FLoad = std::make_unique<ChildProcess>("velkor-load", std::move(args));
+        return FLoad->WaitExit(timeout);
+    }
+
+    // The value of one row of the table.
+    std::string Row(const std::string& name) const {
+        for (const std::string& line : FLoad->Lines())
+            if (line.rfind(name + " ", 0) == 0) {
+                std::size_t value = line.find_first_not_of(' ', name.size());
+                return value == std::string::npos ? "" : line.substr(value);
+            }
+        return "(no row " + name + ")";
+    }
+
+    TempDir dir;
+    std::string FLogPath = dir.File("merchant.log");
+    std::unique_ptr<ChildProcess> FMerchant;
+    std::unique_ptr<ChildProcess> FLoad;
+};
+
+TEST_F(LoadProgram, ThreeCustomersAreAllCreditedAndTheTableAddsUp) {
+    ASSERT_EQ(Load({"--customers", "3", "--no-reply", "200", "--no-reply-rate", "1000"}, 90s), 0);
+    EXPECT_EQ(Row("customers credited"), "3 of 3");
+    EXPECT_EQ(Row("credits in the log"), "3");
+    // Three datagrams from each customer, two from the gateway for each exchange.
+    EXPECT_EQ(Row("datagrams sent")
+                  .rfind("215 (customers 9, gateway 6, key frames 0, no reply "
+                         "200)",
+                         0),
+              0u)
+        << Row("datagrams sent");
+    EXPECT_EQ(Row("datagrams handled")
+                  .rfind("215 (arrival lines in the merchant's log); no "
+                         "reply: 200 of 200 (100.0%)",
+                         0),
+              0u)
+        << Row("datagrams handled");
+    EXPECT_EQ(Row("exchange time").rfind("median ", 0), 0u) << Row("exchange time");
+    EXPECT_NE(Row("exchange time").find(", p95 "), std::string::npos);
+    EXPECT_NE(Row("key reply, customers").find("(3 of 3)"), std::string::npos);
+    EXPECT_EQ(Row("merchant RSS").rfind("before ", 0), 0u) << Row("merchant RSS");
+    EXPECT_EQ(FLoad->ErrorOutput().find("***"), std::string::npos) << FLoad->ErrorOutput();
+}
+
+TEST_F(LoadProgram, ACustomerThatIsNotCreditedMakesTheRunFail) {
+    // A gateway that expects another merchant refuses the identity: the merchant tells the
+    // customer so, and the run ends with status 1.
+    ASSERT_EQ(Load({"--customers", "1", "--name", "Jiná firma s.r.o."}, 60s), 1);
+    EXPECT_EQ(Row("customers credited"), "0 of 1 (1 told an error)");
+    EXPECT_EQ(Row("credits in the log"), "0");
+    EXPECT_NE(FLoad->ErrorOutput().find("Identita obchodníka nesouhlasí"), std::string::npos)
+        << FLoad->ErrorOutput();
+}
+
+TEST_F(LoadProgram, RefusesATargetOutsideLoopbackBeforeSendingAnything) {
+    ASSERT_EQ(Load({"--merchant", "192.0.2.1", "--customers", "1"}, 10s), 2);
+    EXPECT_NE(FLoad->ErrorOutput().find("velkor-load: --merchant: '192.0.2.1' is not a loopback "
+                                        "address; velkor-load sends only to 127.0.0.0/8"),
+              std::string::npos)
+        << FLoad->ErrorOutput();
+    EXPECT_TRUE(FLoad->Lines().empty());
+    EXPECT_EQ(TempDir::Read(FLogPath).find("Přijata data od"), std::string::npos);
+}
+
+} // namespace
+} // namespace velkor::test
