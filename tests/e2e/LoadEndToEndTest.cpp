@@ -44,7 +44,9 @@ protected:
             std::cout << "--- merchant's log ---\n" << TempDir::Read(FLogPath);
         }
         FLoad.reset();
-        if (FMerchant) EXPECT_EQ(FMerchant->Terminate(), 0);
+        if (FMerchant) {
+            EXPECT_EQ(FMerchant->Terminate(), 0);
+        }
     }
 
     // Runs velkor-load to its end; its exit status.
