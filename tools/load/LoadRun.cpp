@@ -150,6 +150,8 @@ private:
     Clock::time_point FStart;
     bool FCustomersStarted = false;
     std::optional<Clock::time_point> FNextRss;
+    Clock::time_point FNextRssRead;
+    long FLastRssKb = -1;
 };
 
 void TRun::Prepare() {
@@ -337,8 +339,8 @@ std::string TRun::ProgressLine(Clock::time_point now) const {
         std::snprintf(text, sizeof text, ", merchant handled %ld", FLog->Counts().Arrived);
         line += text;
     }
-    if (!FResult.Rss.empty()) {
-        std::snprintf(text, sizeof text, ", RSS %.1f MB", FResult.Rss.back().Kb / 1024.0);
+    if (FLastRssKb >= 0) {
+        std::snprintf(text, sizeof text, ", RSS %.1f MB", FLastRssKb / 1024.0);
         line += text;
     }
     return line;
@@ -346,9 +348,13 @@ std::string TRun::ProgressLine(Clock::time_point now) const {
 
 void TRun::SampleRss(Clock::time_point now) {
     if (FSettings.Pid <= 0) return;
+    if (now >= FNextRssRead) {
+        // For the progress line, once a second.
+        FLastRssKb = VmRssKb(FSettings.Pid);
+        FNextRssRead = now + std::chrono::seconds(1);
+    }
     if (FNextRss && now < *FNextRss) return;
-    long kb = VmRssKb(FSettings.Pid);
-    if (kb >= 0) FResult.Rss.push_back({Seconds(now - FStart), kb});
+    if (FLastRssKb >= 0) FResult.Rss.push_back({Seconds(now - FStart), FLastRssKb});
     FNextRss = (FNextRss ? *FNextRss : now) + kRssEvery;
 }
 
