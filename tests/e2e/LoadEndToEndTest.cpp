@@ -76,25 +76,25 @@ protected:
 };
 
 TEST_F(LoadProgram, ThreeCustomersAreAllCreditedAndTheTableAddsUp) {
-    ASSERT_EQ(Load({"--customers", "3", "--no-reply", "200", "--no-reply-rate", "1000"}, 90s), 0);
+    ASSERT_EQ(Load({"--customers", "3", "--keys-rate", "2", "--keys-from", "2", "--keys-for", "2",
+                    "--no-reply", "200", "--no-reply-rate", "1000"},
+                   90s),
+              0);
     EXPECT_EQ(Row("customers credited"), "3 of 3");
     EXPECT_EQ(Row("credits in the log"), "3");
     // Three datagrams from each customer, two from the gateway for each exchange.
-    EXPECT_EQ(Row("datagrams sent")
-                  .rfind("215 (customers 9, gateway 6, key frames 0, no reply "
-                         "200)",
-                         0),
-              0u)
-        << Row("datagrams sent");
-    EXPECT_EQ(Row("datagrams handled")
-                  .rfind("215 (arrival lines in the merchant's log); no "
-                         "reply: 200 of 200 (100.0%)",
-                         0),
-              0u)
-        << Row("datagrams handled");
+    EXPECT_EQ(Row("datagrams sent"), "219 (customers 9, gateway 6, key frames 4, no reply 200)");
+    EXPECT_EQ(Row("datagrams handled"),
+              "219 (arrival lines in the merchant's log); no reply: 200 of 200 (100.0%)");
+    EXPECT_EQ(Row("datagrams dropped"), "0 (in 0 drop lines of the log)");
     EXPECT_EQ(Row("exchange time").rfind("median ", 0), 0u) << Row("exchange time");
     EXPECT_NE(Row("exchange time").find(", p95 "), std::string::npos);
     EXPECT_NE(Row("key reply, customers").find("(3 of 3)"), std::string::npos);
+    // Every key frame is answered, none sooner than the merchant's second.
+    const std::string keys = Row("key reply, key frames");
+    EXPECT_NE(keys.find("(4 of 4 answered)"), std::string::npos) << keys;
+    ASSERT_EQ(keys.rfind("median ", 0), 0u) << keys;
+    EXPECT_GE(std::stod(keys.substr(7)), 0.99) << keys;
     EXPECT_EQ(Row("merchant RSS").rfind("before ", 0), 0u) << Row("merchant RSS");
     EXPECT_EQ(FLoad->ErrorOutput().find("***"), std::string::npos) << FLoad->ErrorOutput();
 }
