@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <iostream>
 #include <memory>
@@ -36,6 +40,19 @@ protected:
             ASSERT_LT(std::chrono::steady_clock::now(), until) << "no start-up banner";
             std::this_thread::sleep_for(50ms);
         }
+        // A datagram the merchant logs and leaves alone shows its event loop running.
+        int sender = ::socket(AF_INET, SOCK_DGRAM, 0);
+        ASSERT_GE(sender, 0);
+        const sockaddr_in to = LoopbackAddress(2004);
+        const std::string marker = "010002AB";
+        while (TempDir::Read(FLogPath).find("Přijata data od 127.0.0.1, Délka: 8 bajtů") ==
+               std::string::npos) {
+            ASSERT_LT(std::chrono::steady_clock::now(), until) << "no datagram handled";
+            ::sendto(sender, marker.data(), marker.size(), 0,
+                     reinterpret_cast<const sockaddr*>(&to), sizeof to);
+            std::this_thread::sleep_for(100ms);
+        }
+        ::close(sender);
     }
 
     void TearDown() override {
@@ -116,7 +133,10 @@ TEST_F(LoadProgram, RefusesATargetOutsideLoopbackBeforeSendingAnything) {
               std::string::npos)
         << FLoad->ErrorOutput();
     EXPECT_TRUE(FLoad->Lines().empty());
-    EXPECT_EQ(TempDir::Read(FLogPath).find("Přijata data od"), std::string::npos);
+    // The start-up marker's arrival is the only one.
+    const std::string log = TempDir::Read(FLogPath);
+    const std::string arrival = "Přijata data od";
+    EXPECT_EQ(log.find(arrival, log.find(arrival) + 1), std::string::npos) << log;
 }
 
 } // namespace
