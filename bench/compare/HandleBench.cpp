@@ -1,6 +1,6 @@
 // The merchant's whole handling of one datagram of each type, from the frame to the replies
-// handed to the transport, with the fuzz harnesses' stand-ins: a clock whose one-second waits
-// return at once, a transport that only counts, a silent log and fixed keys. Each handling
+// handed to the transport, with the fuzz harnesses' stand-ins: a clock that the outbox is
+// stepped through at once, a transport that only counts, a silent log and fixed keys. Each handling
 // leaves the merchant in a state where the same frame can be handled again.
 #include "Rows.h"
 
@@ -90,10 +90,12 @@ void Handle(benchmark::State& state, TStage stage, const Bytes& frame) {
     TSetup setup(stage);
     setup.Transport.Sent = 0;
     setup.Merchant.HandleMessage(frame, kCustomer);
+    fuzz::Flush(setup.Komunikace.Outbox(), setup.Clock);
     const std::size_t replies = setup.Transport.Sent;
     for (auto _ : state) {
         setup.Transport.Sent = 0;
         setup.Merchant.HandleMessage(frame, kCustomer);
+        fuzz::Flush(setup.Komunikace.Outbox(), setup.Clock);
         if (setup.Transport.Sent != replies) {
             const std::string message = "a later handling sent " +
                                         std::to_string(setup.Transport.Sent) +

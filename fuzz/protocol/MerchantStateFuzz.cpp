@@ -70,6 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const Exception&) {
         // An orderly refusal, shown in the log by the caller.
     }
+    fuzz::Flush(komunikace.Outbox(), clock);
     // 0x5F sends three datagrams; every other case at most one.
     fuzz::Check(transport.Sent <= 3, "replies");
     return 0;

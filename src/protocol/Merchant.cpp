@@ -63,6 +63,19 @@ template <class Report> void TMerchant::Note(Report&& report) noexcept {
     }
 }
 
+TMerchant::TMerchant(ILog& log, ISettings& settings, TKomunikace& komunikace,
+                     THashManager& hashManager1, IOrderSteps& orders)
+    : FLog(log), FSettings(settings), FKomunikace(komunikace), FHashManager1(hashManager1),
+      FOrders(orders), FSelf(std::make_shared<TMerchant*>(this)) {
+    FKomunikace.Outbox().SetFaultSink(
+        [&log](const std::string& message) { log.Append(FaultLine(message)); });
+}
+
+TMerchant::~TMerchant() {
+    *FSelf = nullptr;
+    FKomunikace.Outbox().SetFaultSink({});
+}
+
 IOrderSteps& TMerchant::NoOrderSteps() {
     static TNoOrderSteps none;
     return none;
@@ -85,6 +98,8 @@ void TMerchant::HandleMessage(const Bytes& frame, const std::string& fromIP) {
         explicit THandling(int& count) : Count(count) { ++Count; }
         ~THandling() { --Count; }
     } handling(FHandling);
+    // What this handling sends leaves a second after it began.
+    if (FHandling == 1) FKomunikace.Outbox().BeginHandling();
 
     const int type = HeaderNumber(frame, 1, 2);
     switch (type) {
@@ -171,7 +186,8 @@ void TMerchant::CustomerKey(const Bytes& frame, const std::string& fromIP) {
     customer.CustomerPublicKey = std::move(key);
     FLog.Append(Cz("   Veřejný klíč zákazníka:"));
     FLog.Append("   " + ToFormat(customer.CustomerPublicKey, fmtHEX));
-    FKomunikace.SendPlainFrame(fromIP, kCustomerPort, MerchantPublicKey, mtKeyReply);
+    FKomunikace.SendPlainFrame(fromIP, kCustomerPort, MerchantPublicKey, mtKeyReply,
+                               {TDatagramClass::KeyReply, 0, {}});
 }
 
 void TMerchant::CustomerSymmetric(const Bytes& frame, const std::string& fromIP) {
@@ -185,14 +201,14 @@ void TMerchant::CustomerSymmetric(const Bytes& frame, const std::string& fromIP)
                       customer.CustomerSymmetricKey.size());
 }
 
-void TMerchant::RelayError(const Bytes& text, const std::string& customerHost) {
+void TMerchant::RelayError(const Bytes& text, const std::string& customerHost, TDatagramClass cls) {
     FLog.Append(text);
     FLog.Append(EndLine());
     // A customer without a state has no keys: sealing then fails as it would before any 0x63.
     const TCustomerState* customer = Customer(customerHost);
-    FKomunikace.SendEnvelopeFrame(customerHost, kCustomerPort, text, mtError,
-                                  customer ? customer->CustomerPublicKey : kNoKey,
-                                  customer ? customer->CustomerSymmetricKey.Get() : kNoKey);
+    FKomunikace.SendEnvelopeFrame(
+        customerHost, kCustomerPort, text, mtError, customer ? customer->CustomerPublicKey : kNoKey,
+        customer ? customer->CustomerSymmetricKey.Get() : kNoKey, {cls, 0, {}});
 }
 
 // --- the order ------------------------------------------------------------------------------
@@ -203,7 +219,7 @@ void TMerchant::Order(const Bytes& frame, const std::string& fromIP) {
                                 customer.CustomerSymmetricKey.Get(), customer.ForwardPart);
     if (IsErrorText(order)) {
         Note([&] { FOrders.OrderDigestError(fromIP); });
-        RelayError(order, fromIP);
+        RelayError(order, fromIP, TDatagramClass::Reply);
         return;
     }
     TAcceptedOrder accepted;
@@ -261,7 +277,7 @@ void TMerchant::QueueOrder(const std::string& customer, const std::string& gatew
                       "(%d), objednávka se odmítá"),
                    {static_cast<std::int32_t>(kMaxWaitingOrders)});
         Note([&] { FOrders.Step(customer, TExchangeStep::QueueFull, refusal); });
-        RelayError(refusal, customer);
+        RelayError(refusal, customer, TDatagramClass::Kept);
         return;
     } else {
         waiting = FWaiting.insert(FWaiting.end(), {customer, gatewayAddress});
@@ -278,16 +294,30 @@ void TMerchant::StartGatewayPhase(const std::string& customer, const std::string
     if (!FPhaseCustomer.empty() && FPhaseCustomer != customer) GatewaySymmetricKey.Wipe();
     FPhaseCustomer = customer;
     FPhaseActive = true;
+    ++FPhaseId;
     GatewayAddress = gatewayAddress;
-    // Set before the send as well: a phase whose send fails runs out from here.
+    // A phase whose 0x60 never leaves (its send or lookup fails) runs out from here; once it
+    // has left, the 30 seconds count from then.
     FGatewayHeardMs = FKomunikace.Clock().MonotonicMilliseconds();
-    FKomunikace.SendPlainFrame(GatewayAddress, kGatewayPort, MerchantPublicKey, mtKeyReply);
-    // The 30 seconds count from the moment the gateway has the key.
-    FGatewayHeardMs = FKomunikace.Clock().MonotonicMilliseconds();
+    FKomunikace.SendPlainFrame(GatewayAddress, kGatewayPort, MerchantPublicKey, mtKeyReply,
+                               GatewayNote(std::nullopt));
 }
 
 void TMerchant::GatewayHeard() {
     if (FPhaseActive) FGatewayHeardMs = FKomunikace.Clock().MonotonicMilliseconds();
+}
+
+TSendNote TMerchant::GatewayNote(std::optional<TExchangeStep> step) {
+    std::weak_ptr<TMerchant*> self = FSelf;
+    const std::uint64_t phase = FPhaseId;
+    const std::string customer = FPhaseCustomer;
+    return {TDatagramClass::Kept, phase, [self, phase, customer, step] {
+                std::shared_ptr<TMerchant*> alive = self.lock();
+                if (!alive || !*alive) return;
+                TMerchant& merchant = **alive;
+                if (merchant.FPhaseId == phase) merchant.GatewayHeard();
+                if (step) merchant.Note([&] { merchant.FOrders.Step(customer, *step, {}); });
+            }};
 }
 
 void TMerchant::StartWaitingOrder() {
@@ -302,16 +332,22 @@ void TMerchant::StartWaitingOrder() {
 
 void TMerchant::CheckGatewayTimeout() {
     if (FHandling > 0) return;
-    if (FPhaseActive &&
-        FKomunikace.Clock().MonotonicMilliseconds() - FGatewayHeardMs >= kGatewayTimeoutMs) {
+    const bool timedOut =
+        FPhaseActive &&
+        FKomunikace.Clock().MonotonicMilliseconds() - FGatewayHeardMs >= kGatewayTimeoutMs;
+    // The tick is a handling of its own when it sends: its replies wait their second too.
+    if (timedOut || (!FPhaseActive && !FWaiting.empty())) FKomunikace.Outbox().BeginHandling();
+    if (timedOut) {
         EndGatewayPhase();
+        // Nothing of a phase that has been given up may reach the gateway afterwards.
+        FKomunikace.Outbox().Withdraw(FPhaseId);
         // A verdict that comes after all must not be taken for the next exchange's.
         GatewaySymmetricKey.Wipe();
         const Bytes timeout = Cz("*** Chyba: platební brána neodpověděla do 30 s, platba "
                                  "zákazníka ") +
                               FPhaseCustomer + Cz(" se neuskutečnila");
         Note([&] { FOrders.Step(FPhaseCustomer, TExchangeStep::GatewayTimeout, timeout); });
-        ShowingFaults(FLog, [&] { RelayError(timeout, FPhaseCustomer); });
+        ShowingFaults(FLog, [&] { RelayError(timeout, FPhaseCustomer, TDatagramClass::Kept); });
     }
     StartWaitingOrder();
 }
@@ -324,23 +360,21 @@ void TMerchant::GatewayKey(const Bytes& frame) {
             Cz("Chyba: klíč platební brány přišel bez přijaté objednávky, nic se neodesílá"));
     GatewayPublicKey = ParsePlainFrame(frame);
     GatewayHeard();
-    // Copied now: a host-name lookup of the gateway may handle other datagrams meanwhile.
-    const std::string phaseCustomer = FPhaseCustomer;
-    Note([&] { FOrders.Step(phaseCustomer, TExchangeStep::GatewayKeyReceived, {}); });
+    Note([&] { FOrders.Step(FPhaseCustomer, TExchangeStep::GatewayKeyReceived, {}); });
     FLog.Append(Cz("   Veřejný klíč platební brány:"));
     FLog.Append("   " + ToFormat(GatewayPublicKey, fmtHEX));
     GatewaySymmetricKey = SecretBytes(MakeSymmetricKey(24));
-    // Copied now: a host-name lookup of the gateway may handle other datagrams meanwhile.
-    const std::string gateway = GatewayAddress;
     Bytes forwardPart;
     std::int32_t totalPrice = 0;
     if (const TCustomerState* customer = Customer(FPhaseCustomer)) {
         forwardPart = customer->ForwardPart;
         totalPrice = customer->TotalPrice;
     }
-    FKomunikace.SendRsaFrame(GatewaySymmetricKey.Get(), GatewayPublicKey, gateway, kGatewayPort,
-                             mtGatewaySymmetricKey);
-    Note([&] { FOrders.Step(phaseCustomer, TExchangeStep::SymmetricKeySent, {}); });
+    // The three replies are made now and leave a second apart; the book hears of each when
+    // it has left.
+    FKomunikace.SendRsaFrame(GatewaySymmetricKey.Get(), GatewayPublicKey, GatewayAddress,
+                             kGatewayPort, mtGatewaySymmetricKey,
+                             GatewayNote(TExchangeStep::SymmetricKeySent));
 
     // The merchant's identity, digested with SHA-0 over its CP1250 bytes.
     FHashManager1.SetAlgorithm("Secure Hash Algorithm");
@@ -349,12 +383,11 @@ void TMerchant::GatewayKey(const Bytes& frame) {
                            FSettings.Text(TSetting::TaxId));
     Bytes identity = BuildEnvelope(FHashManager1.DigestText(fmtHEX), GatewaySymmetricKey.Get(),
                                    GatewayPublicKey);
-    FKomunikace.SendJoinedFrame(forwardPart, identity, gateway, mtOrder, kGatewayPort);
-    Note([&] { FOrders.Step(phaseCustomer, TExchangeStep::PaymentSent, {}); });
-    FKomunikace.SendEnvelopeFrame(gateway, kGatewayPort, IntToStr(totalPrice), mtTotal,
-                                  GatewayPublicKey, GatewaySymmetricKey.Get());
-    Note([&] { FOrders.Step(phaseCustomer, TExchangeStep::TotalSent, {}); });
-    GatewayHeard();
+    FKomunikace.SendJoinedFrame(forwardPart, identity, GatewayAddress, mtOrder, kGatewayPort,
+                                GatewayNote(TExchangeStep::PaymentSent));
+    FKomunikace.SendEnvelopeFrame(GatewayAddress, kGatewayPort, IntToStr(totalPrice), mtTotal,
+                                  GatewayPublicKey, GatewaySymmetricKey.Get(),
+                                  GatewayNote(TExchangeStep::TotalSent));
 }
 
 void TMerchant::Credit(const Bytes& frame) {
@@ -378,7 +411,8 @@ void TMerchant::Credit(const Bytes& frame) {
                          opened ? TExchangeStep::Refused : TExchangeStep::VerdictDigestError,
                          verdict);
         });
-        RelayError(verdict, FPhaseCustomer);
+        // A verdict that did not open was made by a stranger: load may drop its relay.
+        RelayError(verdict, FPhaseCustomer, opened ? TDatagramClass::Kept : TDatagramClass::Reply);
         return;
     }
     FLog.Append(Cz("   Na účet obchodníka byla připsána částka ") + verdict + Cz(" Kč"));

@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <deque>
 #include <list>
+#include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -73,10 +75,10 @@ class TMerchant {
 public:
     // `hashManager1` is the window's hash manager, which the identity digest uses; `orders`
     // is told each step of every exchange from its order on.
+    // The outbox of `komunikace` shows its faults in `log` while the merchant lives.
     TMerchant(ILog& log, ISettings& settings, TKomunikace& komunikace, THashManager& hashManager1,
-              IOrderSteps& orders = NoOrderSteps())
-        : FLog(log), FSettings(settings), FKomunikace(komunikace), FHashManager1(hashManager1),
-          FOrders(orders) {}
+              IOrderSteps& orders = NoOrderSteps());
+    ~TMerchant();
     TMerchant(const TMerchant&) = delete;
     TMerchant& operator=(const TMerchant&) = delete;
 
@@ -85,9 +87,10 @@ public:
     // HandleMessage, with a fault that stops the handling shown as one log line "*** <message>".
     void Receive(const Bytes& frame, const std::string& fromIP);
     // The window's tick: gives up a gateway phase that has heard nothing from the gateway for
-    // kGatewayTimeoutMs (a "***" line, and the error as 0x16 to its customer) and starts the
-    // next waiting order. Faults are shown in the log; nothing happens while a datagram is
-    // being handled.
+    // kGatewayTimeoutMs (a "***" line, and the error as 0x16 to its customer), withdraws what
+    // of the phase still waits in the outbox, and starts the next waiting order. The time
+    // counts from the last datagram that actually left for the gateway or came from it.
+    // Faults are shown in the log; nothing happens while a datagram is being handled.
     void CheckGatewayTimeout();
 
     // The state of the customer at `address`, or nullptr when it has none.
@@ -129,8 +132,8 @@ private:
     void Closing(const Bytes& frame, const Bytes& symmetricKey, int type,
                  const std::string& customer);
     // Logs an error text and the end line, and passes the text on to the customer at `host`
-    // as 0x16, sealed with that customer's keys.
-    void RelayError(const Bytes& text, const std::string& customerHost);
+    // as 0x16, sealed with that customer's keys; `cls` says whether load may drop it.
+    void RelayError(const Bytes& text, const std::string& customerHost, TDatagramClass cls);
 
     // An accepted order goes to the gateway at once when no other exchange is in its gateway
     // phase, else it waits (or is refused when the queue is full).
@@ -139,6 +142,10 @@ private:
     void EndGatewayPhase() { FPhaseActive = false; }
     // A message from the gateway during the phase: the timeout starts again.
     void GatewayHeard();
+    // How a datagram of the current phase to the gateway is sent: never dropped for load,
+    // withdrawn when the phase times out, and restarting the timeout when it leaves, when it
+    // also reports `step` (unless it is the phase's own 0x60).
+    TSendNote GatewayNote(std::optional<TExchangeStep> step);
     // Starts the first waiting order when no phase is active; faults are logged, never raised.
     void StartWaitingOrder();
     bool IsBusy(const std::string& customer) const;
@@ -158,8 +165,11 @@ private:
     std::deque<TWaitingOrder> FWaiting;
     std::string FPhaseCustomer;
     bool FPhaseActive = false;
+    std::uint64_t FPhaseId = 0; // counts the phases; tags their datagrams in the outbox
     std::int64_t FGatewayHeardMs = 0;
-    int FHandling = 0; // datagrams being handled (a host-name lookup may nest them)
+    int FHandling = 0; // datagrams being handled
+    // Alive while the merchant is: what runs when a datagram leaves finds out through it.
+    std::shared_ptr<TMerchant*> FSelf;
 };
 
 // Splits the order text into lines and gives line i (1-based) as name, count and price;

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,12 +40,24 @@ public:
     virtual Bytes Text(TSetting field) = 0;
 };
 
+// The outcome of looking a destination's host up: the address to send to, or the fault.
+struct THostLookup {
+    bool Succeeded = false;
+    std::string Address;
+    std::string Fault;
+};
+
 // Sends `data` as one datagram to host:port. The real transport makes a fresh endpoint bound
 // to local port 2000 for every datagram; faults of the endpoint pass on to the caller.
 class ITransport {
 public:
     virtual ~ITransport() = default;
     virtual void Send(const std::string& host, int port, const Bytes& data) = 0;
+    // Looks `host` up without blocking: `done` runs later on the owner's thread, or at once
+    // when nothing needs looking up. The default sends to the host as it is.
+    virtual void Resolve(const std::string& host, std::function<void(const THostLookup&)> done) {
+        done({true, host, {}});
+    }
 };
 
 // The steps of an exchange that the merchant reports to its order book. Texts are CP1250, as

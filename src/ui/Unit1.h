@@ -121,7 +121,7 @@ private:
     TKeyPairSource FKeyPairs;
     QtEventLoop FLoop;
     TUdpTransport FTransport{FLoop};
-    TKomunikace FKomunikace{FClock, FTransport};
+    TKomunikace FKomunikace{FClock, FTransport, &FLoop};
     long long FLineCount = 0; // lines in Memo1
 };
 

@@ -19,8 +19,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <functional>
+#include <optional>
 
 namespace velkor::test {
 namespace {
@@ -75,11 +77,19 @@ public:
         if (!bookPath.empty()) Recorder.Open(bookPath);
     }
 
-    // Delivers datagrams until nobody has anything more to say; `gatewayHears` false drops
-    // everything sent to the gateway.
+    // Delivers datagrams until nobody has anything more to say, stepping the clock to each
+    // time the merchant's outbox sends; `gatewayHears` false drops everything sent to the
+    // gateway.
     void Run(bool gatewayHears = true) {
         Customer.Start();
-        while (!FQueue.empty()) {
+        for (;;) {
+            if (FQueue.empty()) {
+                std::optional<std::int64_t> next = FKomunikace.Outbox().NextDueMs();
+                if (!next) break;
+                Clock.Monotonic = std::max(Clock.Monotonic, *next);
+                FKomunikace.Outbox().SendDue();
+                continue;
+            }
             Packet p = FQueue.front();
             FQueue.pop_front();
             if (p.Port == kMerchantPort) Merchant.Receive(p.Data, kHost);
@@ -96,6 +106,7 @@ public:
         FakeTransport transport(clock);
         TKomunikace komunikace(clock, transport);
         komunikace.SendEnvelopeFrame(kHost, kMerchantPort, text, type, digestKey, symmetricKey);
+        RunOutbox(komunikace.Outbox(), clock);
         return transport.Sent.back().Data;
     }
 
@@ -177,7 +188,7 @@ TEST(BookExchange, BookChangesNothingInTheLogOrOnTheWire) {
     Exchange without("");
     without.Run();
     EXPECT_EQ(with.PublicLog(), without.PublicLog());
-    EXPECT_EQ(with.Clock.Slept, without.Clock.Slept);
+    EXPECT_EQ(with.Clock.Monotonic, without.Clock.Monotonic); // the same sends at the same times
 }
 
 TEST(BookExchange, NoKeyPaymentBlockOrDigestReachesTheFile) {

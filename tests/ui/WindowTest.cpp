@@ -45,7 +45,6 @@ public:
     TDateTimeParts Now() override { return {2026, 12, 6, 14, 5, 9, 0}; }
     TDateTimeParts UtcNow() override { return {2026, 12, 6, 13, 5, 9, 0}; }
     std::uint64_t PerformanceCounter() override { return 0; }
-    void Sleep(int) override {}
 };
 
 QStringList Lines(const TForm1& form) {
