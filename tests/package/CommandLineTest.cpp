@@ -26,6 +26,7 @@ std::vector<TProgram> Programs() {
         {"velkor-merchant", VELKOR_MERCHANT_BIN, false},
         {"velkor-customer", VELKOR_CUSTOMER_BIN, true},
         {"velkor-gateway", VELKOR_GATEWAY_BIN, true},
+        {"velkor-load", VELKOR_LOAD_BIN, true},
     };
 #ifdef VELKOR_ORDERS_BIN
     programs.push_back({"velkor-orders", VELKOR_ORDERS_BIN, true});
