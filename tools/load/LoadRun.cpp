@@ -178,7 +178,7 @@ void TRun::Prepare() {
         c.Merchant = FSettings.Merchants[i % FSettings.Merchants.size()];
         c.PaymentText = "velkor-load " + c.Address;
         c.Lane = std::make_unique<TLane>(FLoop, c.Address, FSettings.CustomerPort,
-                                         [this, &c](const Bytes& frame, const std::string& from) {
+                                         [&c](const Bytes& frame, const std::string& from) {
                                              if (FrameType(frame) == mtKeyReply && !c.KeyReply)
                                                  c.KeyReply = Clock::now();
                                              c.Customer->Receive(frame, from);
