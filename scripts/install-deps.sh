@@ -12,8 +12,9 @@ if [[ "${1:-}" == test ]]; then
   packages+=(libcrypto++-dev libbotan-2-dev libmhash-dev librhash-dev)
   # Three builds run one after the other; the compiler cache spares the unchanged files.
   packages+=(ccache)
-  # The package test: man and desktop-file-validate for the .deb's man pages and desktop entry.
-  packages+=(man-db desktop-file-utils)
+  # The package test: man and desktop-file-validate for the .deb's man pages and desktop entry,
+  # lintian for the whole package.
+  packages+=(man-db desktop-file-utils lintian)
   # The sanitizer build: clang 14, its sanitizer runtimes, and llvm-symbolizer for the reports.
   packages+=(clang-14 libclang-rt-14-dev llvm-14)
   # The short fuzzing run at the end of the test command.
