@@ -45,5 +45,5 @@ kill -TERM \$merchant \$gateway 2>/dev/null
 SHOT
 chmod +x "$work/shot.sh"
 xvfb-run -a -s "-screen 0 1000x700x24" "$work/shot.sh"
-# The book window: 640 x 420 at the top left, above the main window.
-convert "$work/root.png" -crop 640x420+0+0 +repage docs/orders-window.png
+# The book window: 960 x 600 at the top left, above the main window.
+convert "$work/root.png" -crop 960x600+0+0 +repage docs/orders-window.png

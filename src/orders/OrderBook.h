@@ -37,6 +37,10 @@ enum class TStepKind {
     GatewayTimeout,     // the gateway did not answer in time
     Superseded,         // the customer ordered again before this exchange ended
     Interrupted,        // the run that served it ended first
+    // The key exchange that came before the order, recorded with it: times only, never a key.
+    CustomerKeyReceived,          // 0x63
+    MerchantKeySent,              // 0x60 to the customer
+    CustomerSymmetricKeyReceived, // 0x59
 };
 
 const char* StepName(TStepKind kind);
@@ -48,6 +52,12 @@ struct TOrderLine {
     std::int64_t Price = 0;
 };
 
+struct TRecordedStep {
+    std::int64_t At = 0;
+    TStepKind Kind = TStepKind::OrderReceived;
+    std::string Detail;
+};
+
 // A new exchange: an accepted order, or one whose digest failed (no lines, no amounts).
 struct TNewExchange {
     std::int64_t At = 0;
@@ -57,6 +67,8 @@ struct TNewExchange {
     std::string Gateway;
     TExchangeStatus Status = TExchangeStatus::Open;
     TStepKind Step = TStepKind::OrderReceived;
+    // The customer's key exchange that came before the order, recorded ahead of its step.
+    std::vector<TRecordedStep> Before;
 };
 
 // A later step of an exchange. A step that settles it sets its status (and the amount
@@ -80,12 +92,6 @@ struct TExchange {
     TExchangeStatus Status = TExchangeStatus::Open;
     std::optional<std::int64_t> Credited;
     std::optional<std::int64_t> Finished;
-};
-
-struct TRecordedStep {
-    std::int64_t At = 0;
-    TStepKind Kind = TStepKind::OrderReceived;
-    std::string Detail;
 };
 
 struct TExchangeDetail {

@@ -8,6 +8,7 @@
 
 #include <charconv>
 #include <chrono>
+#include <vector>
 
 namespace velkor {
 namespace {
@@ -91,6 +92,7 @@ void TOrderRecorder::OrderAccepted(const TAcceptedOrder& order) {
     e.Packing = order.Packing;
     e.Total = order.Total;
     e.Gateway = Cp1250ToUtf8(order.Gateway);
+    e.Before = TakeKeySteps(order.Customer);
     // A new order of a customer whose accepted order has not ended replaces it: the gateway
     // phase starts over with the new one, and the old exchange will hear nothing more.
     auto accepted = FAccepted.find(order.Customer);
@@ -117,13 +119,52 @@ void TOrderRecorder::OrderDigestError(const std::string& customer) {
     e.Customer = customer;
     e.Status = TExchangeStatus::DigestError;
     e.Step = TStepKind::OrderDigestError;
+    e.Before = TakeKeySteps(customer);
     // An accepted order of the same customer keeps its gateway phase: it is not replaced.
     FLatest.erase(customer);
     std::int64_t id = 0;
     if (Write([&] { id = FBook->Begin(e); })) FLatest[customer] = id;
 }
 
+void TOrderRecorder::KeepKeyStep(const std::string& customer, TStepKind kind) {
+    auto kept = FKeyExchanges.find(customer);
+    if (kept == FKeyExchanges.end()) {
+        // Full: the customer whose key exchange is oldest never ordered; it is forgotten.
+        if (FKeyExchanges.size() >= kMaxKeyExchanges) {
+            auto oldest = FKeyExchanges.begin();
+            for (auto it = FKeyExchanges.begin(); it != FKeyExchanges.end(); ++it)
+                if (it->second.back().At < oldest->second.back().At) oldest = it;
+            FKeyExchanges.erase(oldest);
+        }
+        kept = FKeyExchanges.emplace(customer, std::vector<TRecordedStep>{}).first;
+    }
+    // A new 0x63 starts the customer's key exchange over; a repeated 0x60 or 0x59 replaces the
+    // earlier one, so that a customer keeps at most three times however often it sends.
+    std::vector<TRecordedStep>& steps = kept->second;
+    if (kind == TStepKind::CustomerKeyReceived) steps.clear();
+    std::erase_if(steps, [kind](const TRecordedStep& s) { return s.Kind == kind; });
+    steps.push_back({FNow(), kind, {}});
+}
+
+std::vector<TRecordedStep> TOrderRecorder::TakeKeySteps(const std::string& customer) {
+    auto kept = FKeyExchanges.find(customer);
+    if (kept == FKeyExchanges.end()) return {};
+    std::vector<TRecordedStep> steps = std::move(kept->second);
+    FKeyExchanges.erase(kept);
+    return steps;
+}
+
 void TOrderRecorder::Step(const std::string& customer, TExchangeStep step, const Bytes& text) {
+    switch (step) {
+    case TExchangeStep::CustomerKeyReceived:
+        return KeepKeyStep(customer, TStepKind::CustomerKeyReceived);
+    case TExchangeStep::MerchantKeySent:
+        return KeepKeyStep(customer, TStepKind::MerchantKeySent);
+    case TExchangeStep::CustomerSymmetricKeyReceived:
+        return KeepKeyStep(customer, TStepKind::CustomerSymmetricKeyReceived);
+    default:
+        break;
+    }
     // The customer's own messages go to its latest exchange; all else to its accepted order.
     const bool own = step == TExchangeStep::CustomerClosed15;
     auto accepted = FAccepted.find(customer);
@@ -178,6 +219,10 @@ void TOrderRecorder::Step(const std::string& customer, TExchangeStep step, const
         s.Kind = TStepKind::OrderRefused;
         s.Settles = TExchangeStatus::Refused;
         break;
+    case TExchangeStep::CustomerKeyReceived:
+    case TExchangeStep::MerchantKeySent:
+    case TExchangeStep::CustomerSymmetricKeyReceived:
+        return; // kept above until the order arrives
     }
     if (Write([&] { FBook->Record(s); }) && s.Settles && !own) accepted->second.Open = false;
 }

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace velkor {
 
@@ -61,6 +62,12 @@ private:
     // any kind, which the customer's own messages concern.
     std::unordered_map<std::string, TAccepted> FAccepted;
     std::unordered_map<std::string, std::int64_t> FLatest;
+    // The times of each customer's key exchange, kept until its order arrives: the book has no
+    // exchange for them before that. Bounded as the merchant's customers are.
+    static constexpr std::size_t kMaxKeyExchanges = 1000;
+    std::unordered_map<std::string, std::vector<TRecordedStep>> FKeyExchanges;
+    void KeepKeyStep(const std::string& customer, TStepKind kind);
+    std::vector<TRecordedStep> TakeKeySteps(const std::string& customer);
 };
 
 } // namespace velkor

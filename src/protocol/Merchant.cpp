@@ -171,7 +171,9 @@ void TMerchant::CustomerKey(const Bytes& frame, const std::string& fromIP) {
     customer.CustomerPublicKey = std::move(key);
     FLog.Append(Cz("   Veřejný klíč zákazníka:"));
     FLog.Append("   " + ToFormat(customer.CustomerPublicKey, fmtHEX));
+    Note([&] { FOrders.Step(fromIP, TExchangeStep::CustomerKeyReceived, {}); });
     FKomunikace.SendPlainFrame(fromIP, kCustomerPort, MerchantPublicKey, mtKeyReply);
+    Note([&] { FOrders.Step(fromIP, TExchangeStep::MerchantKeySent, {}); });
 }
 
 void TMerchant::CustomerSymmetric(const Bytes& frame, const std::string& fromIP) {
@@ -183,6 +185,7 @@ void TMerchant::CustomerSymmetric(const Bytes& frame, const std::string& fromIP)
     FLog.Append(Cz("   Symetrický klíč zákazníka:"));
     FLog.AppendSecret("   " + ToFormat(customer.CustomerSymmetricKey, fmtHEX),
                       customer.CustomerSymmetricKey.size());
+    Note([&] { FOrders.Step(fromIP, TExchangeStep::CustomerSymmetricKeyReceived, {}); });
 }
 
 void TMerchant::RelayError(const Bytes& text, const std::string& customerHost) {
