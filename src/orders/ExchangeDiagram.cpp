@@ -16,8 +16,8 @@ constexpr int kLaneX[] = {160, 350, 540}; // customer, merchant, gateway
 constexpr int kTimeX = 6;                 // the left column: times and waits
 constexpr int kLaneTop = 44;
 constexpr int kFirstArrow = 74;
-constexpr int kMinGap = 40;
-constexpr int kMaxExtraGap = 110;
+constexpr int kMinGap = 34;
+constexpr int kMaxExtraGap = 80;
 constexpr int kHeadLength = 9;
 constexpr int kEndHeight = 24;
 // Longer texts of the gateway or the customer are cut to this many characters in the end box.
@@ -45,7 +45,7 @@ std::string ClockText(std::int64_t ms) {
 // The gap below an arrow for a wait of `ms`.
 int GapHeight(std::int64_t ms) {
     if (ms <= 0) return kMinGap;
-    double extra = 26.0 * std::log10(1.0 + static_cast<double>(ms) / 10.0);
+    double extra = 18.0 * std::log10(1.0 + static_cast<double>(ms) / 10.0);
     return kMinGap + std::min(kMaxExtraGap, static_cast<int>(extra));
 }
 

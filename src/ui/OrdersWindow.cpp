@@ -50,7 +50,7 @@ std::int64_t StartOfDay(const QDate& date) {
 TOrdersWindow::TOrdersWindow(TOrderRecorder& recorder, QWidget* parent)
     : QWidget(parent, Qt::Window), FRecorder(recorder) {
     setWindowTitle(QString::fromUtf8("Objednávky"));
-    resize(960, 600);
+    resize(1180, 680);
     auto* layout = new QVBoxLayout(this);
 
     auto* bar = new QHBoxLayout;
@@ -72,8 +72,11 @@ TOrdersWindow::TOrdersWindow(TOrderRecorder& recorder, QWidget* parent)
     bar->addWidget(ExportButton);
     layout->addLayout(bar);
 
+    // On the left the table over the selected exchange's lines and steps; on the right, the
+    // whole height, its diagram.
     Pages = new QStackedWidget(this);
-    auto* split = new QSplitter(Qt::Vertical, Pages);
+    auto* sides = new QSplitter(Qt::Horizontal, Pages);
+    auto* split = new QSplitter(Qt::Vertical, sides);
     Table = new QTableWidget(0, static_cast<int>(std::size(kColumns)), split);
     QStringList headers;
     for (const char* c : kColumns) headers << QString::fromUtf8(c);
@@ -83,9 +86,7 @@ TOrdersWindow::TOrdersWindow(TOrderRecorder& recorder, QWidget* parent)
     Table->setSelectionMode(QAbstractItemView::SingleSelection);
     Table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Table->horizontalHeader()->setStretchLastSection(true);
-    // Below the table: the selected exchange's lines and steps, and beside them its diagram.
-    auto* below = new QSplitter(Qt::Horizontal, split);
-    Detail = new QPlainTextEdit(below);
+    Detail = new QPlainTextEdit(split);
     Detail->setReadOnly(true);
     Detail->setLineWrapMode(QPlainTextEdit::NoWrap);
     QFont mono(QStringLiteral("Liberation Mono"));
@@ -93,14 +94,12 @@ TOrdersWindow::TOrdersWindow(TOrderRecorder& recorder, QWidget* parent)
     mono.setPointSize(8);
     Detail->setFont(mono);
     DiagramScene = new QGraphicsScene(this);
-    DiagramView = new QGraphicsView(DiagramScene, below);
+    DiagramView = new QGraphicsView(DiagramScene, sides);
     DiagramView->setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
     DiagramView->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    below->setStretchFactor(0, 2);
-    below->setStretchFactor(1, 3);
-    split->setStretchFactor(0, 2);
-    split->setStretchFactor(1, 5);
-    Pages->addWidget(split);
+    sides->setStretchFactor(0, 1);
+    sides->setStretchFactor(1, 1);
+    Pages->addWidget(sides);
     Fault = new QLabel(Pages);
     Fault->setWordWrap(true);
     Fault->setAlignment(Qt::AlignCenter);

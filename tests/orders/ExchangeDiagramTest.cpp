@@ -93,7 +93,7 @@ TEST(ExchangeDiagram, CreditedExchangeHasThreeLanesAnArrowPerMessageAndItsVerdic
     // The gap shows the wait: the gateway's 2 s leaves more room than a 20 ms hop.
     int hop = d.Arrows[1].Y - d.Arrows[0].Y;
     int wait = d.Arrows[4].Y - d.Arrows[3].Y;
-    EXPECT_GT(wait, hop + 30);
+    EXPECT_GT(wait, hop + 25);
     ASSERT_TRUE(d.Arrows[4].Gap);
     EXPECT_EQ(d.Arrows[4].Gap->Text, "+2,0 s");
     EXPECT_FALSE(d.Arrows[0].Gap);
