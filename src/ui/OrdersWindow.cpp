@@ -97,8 +97,8 @@ TOrdersWindow::TOrdersWindow(TOrderRecorder& recorder, QWidget* parent)
     DiagramView = new QGraphicsView(DiagramScene, sides);
     DiagramView->setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
     DiagramView->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    sides->setStretchFactor(0, 1);
-    sides->setStretchFactor(1, 1);
+    // The diagram is 600 pixels wide; the table and the detail take the rest.
+    sides->setSizes({560, 620});
     Pages->addWidget(sides);
     Fault = new QLabel(Pages);
     Fault->setWordWrap(true);
