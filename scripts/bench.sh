@@ -9,6 +9,7 @@
 # The progress of the runs goes to standard error, the table to standard output.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+scripts/install-deps.sh bench >&2
 launcher=()
 if command -v ccache >/dev/null; then
   launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)

@@ -2,10 +2,20 @@
 # Remakes docs/orders-window.png: under Xvfb, the built merchant with a fresh order book in a
 # temporary folder serves one exchange with the peer programs, the menu item "Objednávky" is
 # clicked (through the X test extension) and the book window is captured. Binds the UDP ports
-# 2000, 2003 and 2004; needs xvfb, imagemagick and python3.
+# 2000, 2003 and 2004. Installs what it needs (xvfb, imagemagick, python3 with libXtst:
+# scripts/install-deps.sh screenshot); needs the programs built.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
+scripts/install-deps.sh screenshot
+# The programs it runs come from a build: scripts/run-merchant.sh configures one in build.
+for program in src/ui/velkor-merchant tools/gateway/velkor-gateway tools/customer/velkor-customer; do
+  if [[ ! -x $build/$program ]]; then
+    echo "screenshot-orders.sh: $build/$program is not built; build it with:" >&2
+    echo "  cmake --build $build -j2 --target velkor-merchant velkor-gateway velkor-customer" >&2
+    exit 1
+  fi
+done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 

@@ -1,12 +1,22 @@
 #!/usr/bin/env bash
 # Remakes docs/merchant-window.png: under Xvfb the built merchant, gateway and customer run one
 # whole exchange on loopback, the window is made taller so that the order table and the
-# credited amount show together, and the screen is captured. Needs xvfb, xdotool and
-# imagemagick, and the fixed UDP ports 2000, 2003 and 2004 free.
+# credited amount show together, and the screen is captured. Installs what it needs (xvfb,
+# xdotool, imagemagick: scripts/install-deps.sh screenshot); needs the programs built and the
+# fixed UDP ports 2000, 2003 and 2004 free.
 # Usage: scripts/screenshot.sh [BUILD_DIR]   (default build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=$(realpath "${1:-build}")
+scripts/install-deps.sh screenshot
+# The programs it runs come from a build: scripts/run-merchant.sh configures one in build.
+for program in src/ui/velkor-merchant tools/gateway/velkor-gateway tools/customer/velkor-customer; do
+  if [[ ! -x $build/$program ]]; then
+    echo "screenshot.sh: $build/$program is not built; build it with:" >&2
+    echo "  cmake --build $build -j2 --target velkor-merchant velkor-gateway velkor-customer" >&2
+    exit 1
+  fi
+done
 work=$(mktemp -d /tmp/velkor-shot-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 

@@ -1,6 +1,6 @@
 // The merchant's whole handling of one datagram of each type, from the frame to the replies
-// handed to the transport, with the fuzz harnesses' stand-ins: a clock whose one-second waits
-// return at once, a transport that only counts, a silent log and fixed keys. Each handling
+// handed to the transport, with the fuzz harnesses' stand-ins: a clock that the outbox is
+// stepped through at once, a transport that only counts, a silent log and fixed keys. Each handling
 // leaves the merchant in a state where the same frame can be handled again.
 #include "Rows.h"
 
@@ -11,12 +11,14 @@
 #include "hash/StringFormat.h"
 #include "protocol/Komunikace.h"
 #include "protocol/Merchant.h"
+#include "rsa/KeyGen.h"
 #include "rsa/RSA.h"
 #include "support/FuzzSupport.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace velkor::bench {
@@ -34,16 +36,31 @@ Bytes TenLineOrder() {
     return order;
 }
 
-Bytes OrderFrame() {
-    const Bytes& block = fuzz::FixedPaymentBlock();
+// `serial` other than 0 makes the payment block one of its own: a block goes to the gateway
+// once per run.
+Bytes OrderFrame(std::uint32_t serial = 0) {
+    Bytes block = fuzz::FixedPaymentBlock();
+    if (serial != 0) block += IntToHex(serial, 8);
     return IntToHex(mtOrder, 2) + IntToHex(static_cast<std::uint32_t>(block.size()), 4) + block +
            BuildEnvelope(TenLineOrder(), fuzz::FixedCustomerSymmetricKey(), fuzz::FixedPublicKey());
 }
 
-Bytes RsaFrame(int type, const Bytes& content) {
+// The merchant's own pair with its factors, made as the program makes it at every start.
+struct TOwnPair {
+    TKeyPair Pair;
+    std::unique_ptr<TRsaFactors> Factors;
+    TOwnPair() { Pair = MakeKeyPair(TKeyBits::kb0512, &Factors); }
+};
+
+const TOwnPair& OwnPair() {
+    static const TOwnPair own;
+    return own;
+}
+
+Bytes RsaFrame(int type, const Bytes& content, const Bytes& publicKey) {
     TRSA rsa;
     rsa.SetKeyBits(TKeyBits::kb0512);
-    rsa.SetPublicKey(fuzz::FixedPublicKey());
+    rsa.SetPublicKey(publicKey);
     return MakeFrame(type, ToFormat(rsa.PublicEncipher(content), fmtHEX));
 }
 
@@ -57,8 +74,10 @@ Bytes CreditFrame() {
                                         fmtHEX));
 }
 
-// How far into an exchange the merchant is before the measured frame arrives.
-enum class TStage { Fresh, CustomerKeyed, OrderAccepted, GatewayKeyed };
+// How far into an exchange the merchant is before the measured frame arrives. OwnKeyed is
+// CustomerKeyed with the merchant holding the pair it made, factors included, instead of the
+// fixed key text.
+enum class TStage { Fresh, CustomerKeyed, OwnKeyed, OrderAccepted, GatewayKeyed };
 
 struct TSetup {
     fuzz::QuietLog Log;
@@ -73,11 +92,16 @@ struct TSetup {
         Merchant.MerchantPrivateKey.Assign(fuzz::FixedPrivateKey());
         Merchant.MerchantPublicKey = fuzz::FixedPublicKey();
         if (stage == TStage::Fresh) return;
+        if (stage == TStage::OwnKeyed) {
+            Merchant.MerchantPrivateKey =
+                TRsaPrivateKey(SecretBytes(OwnPair().Pair.PrivateKey), OwnPair().Factors->Clone());
+            Merchant.MerchantPublicKey = OwnPair().Pair.PublicKey;
+        }
         TCustomerState& customer = Merchant.UseCustomer(kCustomer);
         customer.CustomerAddress = kCustomer;
         customer.CustomerPublicKey = fuzz::FixedPublicKey();
         customer.CustomerSymmetricKey.Assign(fuzz::FixedCustomerSymmetricKey());
-        if (stage == TStage::CustomerKeyed) return;
+        if (stage == TStage::CustomerKeyed || stage == TStage::OwnKeyed) return;
         Merchant.HandleMessage(OrderFrame(), kCustomer);
         if (stage == TStage::OrderAccepted) return;
         Merchant.HandleMessage(KeyFrame(mtGatewayKey), kCustomer);
@@ -85,15 +109,29 @@ struct TSetup {
     }
 };
 
-// A first handling, untimed, tells how many replies every later one must send.
-void Handle(benchmark::State& state, TStage stage, const Bytes& frame) {
+// A first handling, untimed, tells how many replies every later one must send. With
+// `freshPhase`, every handling meets a gateway phase of its own (one gateway key per phase),
+// opened untimed by an order with a payment block of its own.
+void Handle(benchmark::State& state, TStage stage, const Bytes& frame, bool freshPhase) {
     TSetup setup(stage);
+    std::uint32_t serial = 0;
+    auto openPhase = [&] {
+        if (!freshPhase) return;
+        setup.Merchant.HandleMessage(OrderFrame(++serial), kCustomer);
+        fuzz::Flush(setup.Komunikace.Outbox(), setup.Clock);
+    };
+    fuzz::Flush(setup.Komunikace.Outbox(), setup.Clock); // what the setup's handlings sent
     setup.Transport.Sent = 0;
     setup.Merchant.HandleMessage(frame, kCustomer);
+    fuzz::Flush(setup.Komunikace.Outbox(), setup.Clock);
     const std::size_t replies = setup.Transport.Sent;
     for (auto _ : state) {
+        state.PauseTiming();
+        openPhase();
+        state.ResumeTiming();
         setup.Transport.Sent = 0;
         setup.Merchant.HandleMessage(frame, kCustomer);
+        fuzz::Flush(setup.Komunikace.Outbox(), setup.Clock);
         if (setup.Transport.Sent != replies) {
             const std::string message = "a later handling sent " +
                                         std::to_string(setup.Transport.Sent) +
@@ -104,11 +142,12 @@ void Handle(benchmark::State& state, TStage stage, const Bytes& frame) {
     }
 }
 
-void Add(const char* name, const TRunLength& length, TStage stage, Bytes (*frame)()) {
+void Add(const char* name, const TRunLength& length, TStage stage, Bytes (*frame)(),
+         bool freshPhase = false) {
     benchmark::RegisterBenchmark(name,
                                  [=](benchmark::State& state) {
                                      const Bytes f = frame();
-                                     Handle(state, stage, f);
+                                     Handle(state, stage, f, freshPhase);
                                  })
         ->MinTime(length.MinTime)
         ->Repetitions(length.Repetitions)
@@ -119,10 +158,18 @@ void Add(const char* name, const TRunLength& length, TStage stage, Bytes (*frame
 
 void RegisterHandlings(const TRunLength& length) {
     Add("handle/handle-0x63", length, TStage::Fresh, [] { return KeyFrame(mtCustomerKey); });
-    Add("handle/handle-0x59", length, TStage::CustomerKeyed,
-        [] { return RsaFrame(mtCustomerSymmetricKey, fuzz::FixedCustomerSymmetricKey()); });
-    Add("handle/handle-0x4F-10-lines", length, TStage::CustomerKeyed, OrderFrame);
-    Add("handle/handle-0x5F", length, TStage::OrderAccepted, [] { return KeyFrame(mtGatewayKey); });
+    Add("handle/handle-0x59", length, TStage::OwnKeyed, [] {
+        return RsaFrame(mtCustomerSymmetricKey, fuzz::FixedCustomerSymmetricKey(),
+                        OwnPair().Pair.PublicKey);
+    });
+    Add("handle/handle-0x59-text-key", length, TStage::CustomerKeyed, [] {
+        return RsaFrame(mtCustomerSymmetricKey, fuzz::FixedCustomerSymmetricKey(),
+                        fuzz::FixedPublicKey());
+    });
+    Add("handle/handle-0x4F-10-lines", length, TStage::CustomerKeyed, [] { return OrderFrame(); });
+    Add(
+        "handle/handle-0x5F", length, TStage::OrderAccepted, [] { return KeyFrame(mtGatewayKey); },
+        true);
     Add("handle/handle-0x09", length, TStage::GatewayKeyed, CreditFrame);
 }
 

@@ -11,6 +11,8 @@
 // comes.
 #include "Rows.h"
 
+#include "hash/CpuFeatures.h"
+
 #include <benchmark/benchmark.h>
 
 #include <spawn.h>
@@ -131,31 +133,59 @@ struct TRow {
     const char* Ours;
     const char* OpenSsl; // null: no OpenSSL column
     TUnit Unit;
-    double Target; // ours / OpenSSL at least this, 0 for none
+    double Target;    // ours / OpenSSL at least this, 0 for none
+    const char* Path; // the code of ours that the row measured; null: chosen at run time
 };
 
 // Rows against OpenSSL compare speeds: the ratio is OpenSSL's time over ours.
 const TRow kRows[] = {
-    {"md5-64k", "ours/md5-64k", "openssl/md5-64k", TUnit::Throughput, 0.9},
-    {"sha1-64k", "ours/sha1-64k", "openssl-scalar/sha1-64k", TUnit::Throughput, 0.9},
-    {"sha1-64k-native", "ours/sha1-64k", "openssl/sha1-64k", TUnit::Throughput, 0},
-    {"sha0-64k", "ours/sha0-64k", "openssl-scalar/sha1-64k", TUnit::Throughput, 0.9},
-    {"des24-cts-64k", "ours/des24-cts-64k", "openssl/des24-cts-64k", TUnit::Throughput, 0.95},
-    {"des-block", "ours/des-block", "openssl/des-block", TUnit::Nanoseconds, 0.95},
+    {"md5-64k", "ours/md5-64k", "openssl/md5-64k", TUnit::Throughput, 0.9, "portable"},
+    {"sha1-64k", "ours/sha1-64k-portable", "openssl-scalar/sha1-64k", TUnit::Throughput, 0.9,
+     "portable"},
+    {"sha1-64k-native", "ours/sha1-64k", "openssl/sha1-64k", TUnit::Throughput, 0.9, nullptr},
+    {"sha0-64k", "ours/sha0-64k", "openssl-scalar/sha1-64k", TUnit::Throughput, 0.9, "portable"},
+    {"des24-cts-64k", "ours/des24-cts-64k", "openssl/des24-cts-64k", TUnit::Throughput, 0.95,
+     "portable"},
+    {"des-block", "ours/des-block", "openssl/des-block", TUnit::Nanoseconds, 0.95, "portable"},
     {"base64-encode-64k", "ours/base64-encode-64k", "openssl/base64-encode-64k", TUnit::Throughput,
-     0.8},
+     0.8, nullptr},
     {"base64-decode-64k", "ours/base64-decode-64k", "openssl/base64-decode-64k", TUnit::Throughput,
-     0.8},
-    {"hex-encode-64k", "ours/hex-encode-64k", "openssl/hex-encode-64k", TUnit::Throughput, 0.8},
-    {"hex-decode-64k", "ours/hex-decode-64k", "openssl/hex-decode-64k", TUnit::Throughput, 0.8},
-    {"rsa512-private", "ours/rsa512-private", "openssl/rsa512-private", TUnit::Microseconds, 0.15},
-    {"rsa512-public", "ours/rsa512-public", "openssl/rsa512-public", TUnit::Microseconds, 0.15},
-    {"handle-0x63", "handle/handle-0x63", nullptr, TUnit::Microseconds, 0},
-    {"handle-0x59", "handle/handle-0x59", nullptr, TUnit::Microseconds, 0},
-    {"handle-0x4F-10-lines", "handle/handle-0x4F-10-lines", nullptr, TUnit::Microseconds, 0},
-    {"handle-0x5F", "handle/handle-0x5F", nullptr, TUnit::Microseconds, 0},
-    {"handle-0x09", "handle/handle-0x09", nullptr, TUnit::Microseconds, 0},
+     0.8, nullptr},
+    {"hex-encode-64k", "ours/hex-encode-64k", "openssl/hex-encode-64k", TUnit::Throughput, 0.8,
+     "portable"},
+    {"hex-decode-64k", "ours/hex-decode-64k", "openssl/hex-decode-64k", TUnit::Throughput, 0.8,
+     "portable"},
+    {"rsa512-private", "ours/rsa512-private", "openssl/rsa512-private", TUnit::Microseconds, 1.0,
+     "Montgomery, 4-bit window"},
+    {"rsa512-private-crt", "ours/rsa512-private-crt", "openssl/rsa512-private-crt",
+     TUnit::Microseconds, 0.5, "Montgomery, CRT"},
+    {"rsa512-public", "ours/rsa512-public", "openssl/rsa512-public", TUnit::Microseconds, 0.15,
+     "Montgomery, bit by bit"},
+    {"handle-0x63", "handle/handle-0x63", nullptr, TUnit::Microseconds, 0, "-"},
+    {"handle-0x59", "handle/handle-0x59", nullptr, TUnit::Microseconds, 0, "own pair, CRT"},
+    {"handle-0x59-text-key", "handle/handle-0x59-text-key", nullptr, TUnit::Microseconds, 0,
+     "key text, no CRT"},
+    {"handle-0x4F-10-lines", "handle/handle-0x4F-10-lines", nullptr, TUnit::Microseconds, 0, "-"},
+    {"handle-0x5F", "handle/handle-0x5F", nullptr, TUnit::Microseconds, 0, "-"},
+    {"handle-0x09", "handle/handle-0x09", nullptr, TUnit::Microseconds, 0, "-"},
 };
+
+// A 0x59 that anyone may send must cost at most this much CPU time, or a flood of them fills a
+// core at a few thousand a second.
+constexpr double kKeyFrameLimitSeconds = 50e-6;
+
+// The code a row with no fixed path measured, and its target there: the native coders of MIME
+// Base 64 must at least match OpenSSL, the portable ones reach 0.8 of it.
+const char* PathOf(const TRow& row) {
+    if (row.Path != nullptr) return row.Path;
+    return std::string(row.Key).rfind("sha1", 0) == 0 ? cpu::Sha1CodePath() : cpu::Mime64CodePath();
+}
+
+double TargetOf(const TRow& row) {
+    if (row.Path == nullptr && std::string(row.Key).rfind("base64", 0) == 0 && cpu::UseAvx2())
+        return 1.0;
+    return row.Target;
+}
 
 // The ten-line order must be handled in under this much CPU time.
 constexpr double kOrderLimitSeconds = 1e-3;
@@ -200,26 +230,30 @@ private:
 
 void PrintTable(const TTimes& times, const TRunLength& length, const std::string& childFailure) {
     std::vector<std::string> misses;
-    std::printf("what | ours | OpenSSL | ratio\n");
+    std::printf("what | path | ours | OpenSSL | ratio\n");
     for (const TRow& row : kRows) {
         const double ours = times.Of(row.Ours);
         const std::string oursCell = std::isnan(ours) ? "-" : Cell(ours, row.Unit);
         if (row.OpenSsl == nullptr) {
-            std::printf("%s | %s | - | -\n", row.Key, oursCell.c_str());
+            std::printf("%s | %s | %s | - | -\n", row.Key, PathOf(row), oursCell.c_str());
             if (std::string(row.Key) == "handle-0x4F-10-lines" && !std::isnan(ours) &&
                 ours >= kOrderLimitSeconds)
                 misses.push_back(std::string(row.Key) + " takes " + oursCell + ", over 1 ms");
+            if (std::string(row.Key) == "handle-0x59" && !std::isnan(ours) &&
+                ours > kKeyFrameLimitSeconds)
+                misses.push_back(std::string(row.Key) + " takes " + oursCell + ", over 50 µs");
         } else {
             const double theirs = times.Of(row.OpenSsl);
             const std::string theirCell = std::isnan(theirs) ? "-" : Cell(theirs, row.Unit);
             const double ratio = theirs / ours;
             char ratioCell[32] = "-";
             if (!std::isnan(ratio)) std::snprintf(ratioCell, sizeof ratioCell, "%.2f", ratio);
-            std::printf("%s | %s | %s | %s\n", row.Key, oursCell.c_str(), theirCell.c_str(),
-                        ratioCell);
-            if (row.Target > 0 && !std::isnan(ratio) && ratio < row.Target)
+            std::printf("%s | %s | %s | %s | %s\n", row.Key, PathOf(row), oursCell.c_str(),
+                        theirCell.c_str(), ratioCell);
+            const double target = TargetOf(row);
+            if (target > 0 && !std::isnan(ratio) && ratio < target)
                 misses.push_back(std::string(row.Key) + " " + ratioCell + " < " +
-                                 std::to_string(row.Target).substr(0, 4));
+                                 std::to_string(target).substr(0, 4));
         }
         for (const char* name : {row.Ours, row.OpenSsl})
             if (name != nullptr && !times.Error(name).empty())
@@ -230,8 +264,10 @@ void PrintTable(const TTimes& times, const TRunLength& length, const std::string
                 length.Repetitions, length.MinTime);
     std::printf("sha1-64k and sha0-64k: OpenSSL's SHA-1 with %s (scalar code);\n"
                 "sha1-64k-native: as it comes. des24-cts-64k: against DES-EDE3-CBC per byte.\n"
-                "rsa512-*: NumModExp over 132-limb arrays against BN_mod_exp_mont with a "
-                "prepared Montgomery context.\n",
+                "rsa512-private and -public: NumModExp over 132-limb arrays against "
+                "BN_mod_exp_mont with a\nprepared Montgomery context; rsa512-private-crt: "
+                "NumModExpCrt against RSA_private_decrypt\n(no padding) with the same "
+                "factors. handle-0x59: the merchant's own pair, made with its factors.\n",
                 kScalarMask);
     if (!childFailure.empty()) std::printf("scalar OpenSSL rows: %s\n", childFailure.c_str());
     if (misses.empty()) {

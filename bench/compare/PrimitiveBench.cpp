@@ -1,14 +1,17 @@
 // Our primitives beside OpenSSL's libcrypto on the same inputs: the hashes over 64 KiB, the
 // envelope cipher against DES-EDE3-CBC, one single-DES block, the MIME Base 64 and hex coders,
-// and the 512-bit exponentiations against BN_mod_exp_mont (no CRT on either side).
+// the 512-bit exponentiations against BN_mod_exp_mont (no CRT on either side), and the private
+// operation by the key's factors against OpenSSL's RSA private operation with the same factors.
 #define OPENSSL_SUPPRESS_DEPRECATED // the DES block function is the legacy interface
 #include "Rows.h"
 
 #include "cipher/DES.h"
+#include "hash/CpuFeatures.h"
 #include "hash/Hashes.h"
 #include "hash/StringFormat.h"
 #include "rsa/Bignum.h"
 #include "rsa/BuiltInKeyPair.h"
+#include "rsa/KeyGen.h"
 #include "rsa/KeyText.h"
 
 #include <benchmark/benchmark.h>
@@ -16,7 +19,9 @@
 #include <openssl/crypto.h>
 #include <openssl/des.h>
 #include <openssl/evp.h>
+#include <openssl/rsa.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <functional>
@@ -51,6 +56,13 @@ template <class T> void OurHash(benchmark::State& state) {
         hash.Finish();
         benchmark::DoNotOptimize(hash.DigestData());
     }
+}
+
+// The same with the native code forbidden: the portable path on any machine.
+template <class T> void OurPortableHash(benchmark::State& state) {
+    const bool before = cpu::AllowNative(false);
+    OurHash<T>(state);
+    cpu::AllowNative(before);
 }
 
 // T is our class of the same algorithm: both digests must agree before anything is measured.
@@ -242,12 +254,20 @@ std::array<Limb, KeyLimbs> FromBn(const BIGNUM* b) {
     return x;
 }
 
+// The exponent widths TRSA passes: the private exponent over the modulus's 16 limbs, whatever
+// its value; the public one over its own significant limbs.
+int ExponentLimbs(const TRsaNumbers& k, bool privateExponent) {
+    return privateExponent ? 16 : NumLimbCount(k.E.data(), KeyLimbs);
+}
+
 void OurModExp(benchmark::State& state, bool privateExponent) {
     const TRsaNumbers k;
     const auto& exponent = privateExponent ? k.D : k.E;
+    const int width = ExponentLimbs(k, privateExponent);
     std::array<Limb, KeyLimbs> c{};
+    auto* exp = privateExponent ? NumModExp : NumModExpPublic;
     for (auto _ : state) {
-        NumModExp(c.data(), k.M.data(), exponent.data(), KeyLimbs, k.N.data(), KeyLimbs);
+        exp(c.data(), k.M.data(), exponent.data(), width, k.N.data(), KeyLimbs);
         benchmark::DoNotOptimize(c.data());
     }
 }
@@ -263,8 +283,9 @@ void OpenSslModExp(benchmark::State& state, bool privateExponent) {
     BN_MONT_CTX_set(mont, n, ctx);
     // Both sides must compute the same number, or the comparison means nothing.
     std::array<Limb, KeyLimbs> ours{};
-    NumModExp(ours.data(), k.M.data(), (privateExponent ? k.D : k.E).data(), KeyLimbs, k.N.data(),
-              KeyLimbs);
+    (privateExponent ? NumModExp : NumModExpPublic)(
+        ours.data(), k.M.data(), (privateExponent ? k.D : k.E).data(),
+        ExponentLimbs(k, privateExponent), k.N.data(), KeyLimbs);
     BN_mod_exp_mont(r, m, p, n, ctx, mont);
     if (FromBn(r) != ours) state.SkipWithError("the two exponentiations differ");
     for (auto _ : state) {
@@ -276,6 +297,65 @@ void OpenSslModExp(benchmark::State& state, bool privateExponent) {
     BN_CTX_free(ctx);
 }
 
+// A pair made here with its factors, as the merchant makes its own at every start.
+struct TCrtNumbers {
+    std::array<Limb, KeyLimbs> N{}, D{}, E{}, M{};
+    std::unique_ptr<TRsaFactors> Factors;
+    TCrtNumbers() {
+        const TKeyPair pair = MakeKeyPair(TKeyBits::kb0512, &Factors);
+        ReadKeyText(pair.PrivateKey, TKeyTextKind::Private, 64, N.data(), D.data());
+        std::array<Limb, KeyLimbs> n2{};
+        ReadKeyText(pair.PublicKey, TKeyTextKind::Public, 64, E.data(), n2.data());
+        for (int i = 0; i < 15; ++i) M[i] = 0x9E3779B9U * static_cast<Limb>(i + 1);
+    }
+};
+
+const TCrtNumbers& CrtNumbers() {
+    static const TCrtNumbers numbers;
+    return numbers;
+}
+
+BIGNUM* HalfToBn(const Limb* x, int limbs) {
+    std::array<Limb, KeyLimbs> wide{};
+    std::copy_n(x, limbs, wide.begin());
+    return ToBn(wide);
+}
+
+void OurCrt(benchmark::State& state) {
+    const TCrtNumbers& k = CrtNumbers();
+    std::array<Limb, KeyLimbs> c{};
+    for (auto _ : state) {
+        NumModExpCrt(c.data(), k.M.data(), KeyLimbs, k.Factors->Key());
+        benchmark::DoNotOptimize(c.data());
+    }
+}
+
+// RSA_private_decrypt without padding: OpenSSL's private operation by the factors, with the
+// blinding and the check of the result it does on every private operation.
+void OpenSslCrt(benchmark::State& state) {
+    const TCrtNumbers& k = CrtNumbers();
+    const TRsaFactors& f = *k.Factors;
+    RSA* rsa = RSA_new();
+    RSA_set0_key(rsa, ToBn(k.N), ToBn(k.E), ToBn(k.D));
+    RSA_set0_factors(rsa, HalfToBn(f.P, f.HalfLimbs), HalfToBn(f.Q, f.HalfLimbs));
+    RSA_set0_crt_params(rsa, HalfToBn(f.DP, f.HalfLimbs), HalfToBn(f.DQ, f.HalfLimbs),
+                        HalfToBn(f.QInv, f.HalfLimbs));
+    unsigned char in[64], out[64];
+    BIGNUM* m = ToBn(k.M);
+    BN_bn2binpad(m, in, sizeof in);
+    BN_free(m);
+    std::array<Limb, KeyLimbs> ours{};
+    NumModExpCrt(ours.data(), k.M.data(), KeyLimbs, f.Key());
+    BIGNUM* r = BN_bin2bn(out, RSA_private_decrypt(64, in, out, rsa, RSA_NO_PADDING), nullptr);
+    if (r == nullptr || FromBn(r) != ours) state.SkipWithError("the two private operations differ");
+    BN_free(r);
+    for (auto _ : state) {
+        RSA_private_decrypt(64, in, out, rsa, RSA_NO_PADDING);
+        benchmark::DoNotOptimize(out);
+    }
+    RSA_free(rsa);
+}
+
 // Every pair once, ours first.
 void RegisterPrimitiveRound(const TRunLength& length) {
     Add("ours/md5-64k", length, OurHash<THash_MD5>);
@@ -283,6 +363,7 @@ void RegisterPrimitiveRound(const TRunLength& length) {
     Add("ours/sha1-64k", length, OurHash<THash_SHA1>);
     Add("openssl/sha1-64k", length,
         [](benchmark::State& s) { OpenSslHash<THash_SHA1>(s, "SHA1"); });
+    Add("ours/sha1-64k-portable", length, OurPortableHash<THash_SHA1>);
     Add("ours/sha0-64k", length, OurHash<THash_SHA>);
     Add("ours/des24-cts-64k", length, OurDes24Cts);
     Add("openssl/des24-cts-64k", length, OpenSslDesEde3Cbc);
@@ -298,6 +379,8 @@ void RegisterPrimitiveRound(const TRunLength& length) {
     Add("openssl/hex-decode-64k", length, OpenSslHexDecode);
     Add("ours/rsa512-private", length, [](benchmark::State& s) { OurModExp(s, true); });
     Add("openssl/rsa512-private", length, [](benchmark::State& s) { OpenSslModExp(s, true); });
+    Add("ours/rsa512-private-crt", length, OurCrt);
+    Add("openssl/rsa512-private-crt", length, OpenSslCrt);
     Add("ours/rsa512-public", length, [](benchmark::State& s) { OurModExp(s, false); });
     Add("openssl/rsa512-public", length, [](benchmark::State& s) { OpenSslModExp(s, false); });
 }
@@ -310,7 +393,7 @@ void RegisterPrimitives(const TRunLength& length) {
 
 void RegisterScalarRows(const TRunLength& length) {
     for (int round = 0; round < length.Repetitions; ++round) {
-        Add("ours/sha1-64k", length, OurHash<THash_SHA1>);
+        Add("ours/sha1-64k-portable", length, OurPortableHash<THash_SHA1>);
         Add("openssl-scalar/sha1-64k", length,
             [](benchmark::State& s) { OpenSslHash<THash_SHA1>(s, "SHA1"); });
         Add("ours/sha0-64k", length, OurHash<THash_SHA>);

@@ -36,5 +36,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const Exception&) {
         // An orderly refusal, shown in the log by the caller.
     }
+    fuzz::Flush(komunikace.Outbox(), clock);
     return 0;
 }

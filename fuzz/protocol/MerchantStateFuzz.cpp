@@ -63,6 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static THashManager hashManager1;
     TMerchant merchant(log, settings, komunikace, hashManager1);
     EnterState(merchant, VELKOR_FUZZ_STATE);
+    fuzz::Flush(komunikace.Outbox(), clock); // what entering the state sent
     const Bytes frame = fuzz::Input(data, size);
     transport.Sent = 0;
     try {
@@ -70,6 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const Exception&) {
         // An orderly refusal, shown in the log by the caller.
     }
+    fuzz::Flush(komunikace.Outbox(), clock);
     // 0x5F sends three datagrams; every other case at most one.
     fuzz::Check(transport.Sent <= 3, "replies");
     return 0;

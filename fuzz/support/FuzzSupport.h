@@ -5,6 +5,7 @@
 
 #include "base/Bytes.h"
 #include "base/Clock.h"
+#include "protocol/Outbox.h"
 #include "protocol/Seams.h"
 #include "rsa/BuiltInKeyPair.h"
 
@@ -87,13 +88,23 @@ public:
     }
 };
 
+// Its monotonic time moves only when Flush steps it.
 class NoWaitClock final : public IClock {
 public:
     TDateTimeParts Now() override { return {2026, 12, 6, 14, 5, 9, 0}; }
     TDateTimeParts UtcNow() override { return {2026, 12, 6, 13, 5, 9, 0}; }
     std::uint64_t PerformanceCounter() override { return 0; }
-    void Sleep(int) override {}
+    std::int64_t MonotonicMilliseconds() override { return Monotonic; }
+    std::int64_t Monotonic = 0;
 };
+
+// Sends everything the outbox holds, stepping the clock to each time it may leave.
+inline void Flush(TOutbox& outbox, NoWaitClock& clock) {
+    for (auto next = outbox.NextDueMs(); next; next = outbox.NextDueMs()) {
+        if (*next > clock.Monotonic) clock.Monotonic = *next;
+        outbox.SendDue();
+    }
+}
 
 // Counts what would have been sent.
 class CountingTransport final : public ITransport {

@@ -3,7 +3,6 @@
 
 #include <chrono>
 #include <ctime>
-#include <thread>
 
 namespace velkor {
 namespace {
@@ -29,9 +28,6 @@ public:
     std::uint64_t PerformanceCounter() override {
         return static_cast<std::uint64_t>(
             std::chrono::steady_clock::now().time_since_epoch().count());
-    }
-    void Sleep(int milliseconds) override {
-        if (milliseconds > 0) std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
     }
 };
 

@@ -8,6 +8,8 @@
 #include "cipher/DESX.h"
 #include "cipher/Gost.h"
 #include "cipher/IDEA.h"
+#include "cipher/Mars.h"
+#include "cipher/Misty.h"
 #include "cipher/NewDES.h"
 #include "cipher/RC2.h"
 #include "cipher/RC4.h"
@@ -25,9 +27,10 @@
 
 namespace velkor {
 
-// "Q128", "SCOP", "Shark", "Diamond II", "Diamond II Lite", "FROG", "Mars" and "Misty 1" have
-// no class yet: their designers' tables could not be taken from a publication, and a guessed
-// table would be another cipher under their name. Their names select the default class.
+// "Q128", "SCOP", "Shark", "Diamond II", "Diamond II Lite" and "FROG" have no class yet: their
+// designers' descriptions could not be had in full (the tables of Shark, Diamond II and FROG
+// appear only inside program files, which could not be taken here), and a guessed table would
+// be another cipher under their name. Their names select the default class.
 void RegisterBuiltInCipherClasses(const TRegisterCipherClass& add) {
     add(TCipher_3Way::Class(), "3Way", "");
     add(TCipher_Blowfish::Class(), "Blowfish", "");
@@ -52,6 +55,8 @@ void RegisterBuiltInCipherClasses(const TRegisterCipherClass& add) {
     add(TCipher_3DDES::Class(), "DES Triple 16byte", "");
     add(TCipher_3TDES::Class(), "DES Triple 24byte", "");
     add(TCipher_DESX::Class(), "DESX", "Copyright RSA Data Security");
+    add(TCipher_Mars::Class(), "Mars", "Patented");
+    add(TCipher_Misty::Class(), "Misty 1", "free for non-commercial");
     add(TCipher_NewDES::Class(), "NewDES", "");
     add(TCipher_RC2::Class(), "RC2", "");
     add(TCipher_RC4::Class(), "RC4", "Patented by RSA");

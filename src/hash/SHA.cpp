@@ -2,6 +2,9 @@
 #include "hash/SHA.h"
 
 #include "base/ByteOrder.h"
+#include "hash/BlockFeed.h"
+#include "hash/CpuFeatures.h"
+#include "hash/SHA1Native.h"
 
 #include <bit>
 #include <cstring>
@@ -95,11 +98,30 @@ void THash_SHA1::Start() {
 void THash_SHA::CompressBlock(const std::uint8_t* block) {
     std::uint32_t state[5];
     LoadLE32Words(FState, state, 5);
+    // The portable code: the SHA extensions take the runs of whole blocks that Feed hands on,
+    // and only the one or two padded blocks of Finish come here.
     if (FRotateSchedule)
         Compress<true>(state, block);
     else
         Compress<false>(state, block);
     StoreLE32Words(state, FState, 5);
+}
+
+void THash_SHA::Feed(const void* buffer, std::size_t length) {
+#if VELKOR_X86_NATIVE
+    // Runs of whole blocks go to the SHA extensions in one call, the state staying in registers.
+    if (FRotateSchedule && cpu::UseShaExtensions()) {
+        FeedBlockRuns<kBlockSize>(FBuffer, FCount, buffer, length,
+                                  [this](const std::uint8_t* p, std::size_t blocks) {
+                                      std::uint32_t state[5];
+                                      LoadLE32Words(FState, state, 5);
+                                      Sha1CompressNative(state, p, blocks);
+                                      StoreLE32Words(state, FState, 5);
+                                  });
+        return;
+    }
+#endif
+    THash_MD4::Feed(buffer, length);
 }
 
 void THash_SHA::Finish() {

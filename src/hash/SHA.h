@@ -17,6 +17,8 @@ class THash_SHA : public THash_RipeMD160 {
     // Big-endian bit count; the five state words are then byte-swapped in place so that
     // DigestData holds the standard big-endian digest.
     void Finish() override;
+    // SHA-1 on the SHA extensions takes runs of whole blocks at once; otherwise as the family.
+    void Feed(const void* buffer, std::size_t length) override;
 
 protected:
     void CompressBlock(const std::uint8_t* block) override;

@@ -2,7 +2,10 @@
 #include "hash/StringFormatMIME64.h"
 
 #include "base/ByteOrder.h"
+#include "hash/CpuFeatures.h"
+#include "hash/Mime64Native.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -73,6 +76,19 @@ std::string_view TStringFormat_MIME64::Alphabet() const {
     return {kAlphabet, 85};
 }
 
+bool TStringFormat_MIME64::Accepts(const char* data, int length, bool decoding) const {
+#if VELKOR_X86_NATIVE
+    if (decoding && cpu::UseAvx2()) {
+        length = Length(data, length);
+        const auto skip =
+            static_cast<int>(Mime64DigitRunAvx2(reinterpret_cast<const unsigned char*>(data),
+                                                static_cast<std::size_t>(std::max(length, 0))));
+        return TStringFormat_HEX::Accepts(data + skip, length - skip, decoding);
+    }
+#endif
+    return TStringFormat_HEX::Accepts(data, length, decoding);
+}
+
 Bytes TStringFormat_MIME64::BytesToText(const char* data, int length) const {
     length = Length(data, length);
     if (length <= 0) return {};
@@ -81,6 +97,12 @@ Bytes TStringFormat_MIME64::BytesToText(const char* data, int length) const {
     Bytes out((n + 2) / 3 * 4, '=');
     char* o = out.data();
     std::size_t i = 0;
+#if VELKOR_X86_NATIVE
+    if (cpu::UseAvx2()) {
+        i = Mime64EncodeAvx2(in, n, o);
+        o += i / 3 * 4;
+    }
+#endif
     for (; i + 3 <= n; i += 3, o += 4) {
         const std::uint32_t group = static_cast<std::uint32_t>(in[i]) << 16 |
                                     static_cast<std::uint32_t>(in[i + 1]) << 8 | in[i + 2];
@@ -110,6 +132,14 @@ Bytes TStringFormat_MIME64::TextToBytes(const char* text, int length) const {
     Bytes out((n + 3) / 4 * 3 + 2, '\0');
     auto* o = reinterpret_cast<unsigned char*>(out.data());
     std::size_t significant = 0, pads = 0, i = 0;
+#if VELKOR_X86_NATIVE
+    // Runs of 32 digits first where AVX2 is there; the first piece with another character in
+    // it is left to the loops below.
+    if (cpu::UseAvx2()) {
+        i = Mime64DecodeAvx2(in, n, o);
+        o += i / 4 * 3;
+    }
+#endif
 
     // Runs of eight digits, as written text is up to its last groups: each character's value
     // comes from a table already shifted to its place in its 24-bit group, and a character

@@ -18,6 +18,8 @@ public:
     std::string ClassName() const override { return "TStringFormat_MIME64"; }
     // The 64 digits (values 0-63), "=" (64), then the 20 separators that decoding skips.
     std::string_view Alphabet() const override;
+    // As the hex format's check, with runs of plain digits passed over on AVX2 first.
+    bool Accepts(const char* data, int length, bool decoding) const override;
 
     static const TStringFormat_MIME64* Class();
 };

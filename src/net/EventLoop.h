@@ -1,6 +1,7 @@
-// What the UDP endpoint needs from an event loop: tell me when this descriptor is readable,
-// run this on the owner's thread, and process pending events now. The window implements it
-// over Qt; PollEventLoop implements it over poll() for tests and the console peers.
+// What the UDP endpoint and the merchant's outbox need from an event loop: tell me when this
+// descriptor is readable, run this on the owner's thread, wake me at this time, and process
+// pending events now. The window implements it over Qt; PollEventLoop implements it over
+// poll() for tests and the console peers.
 #pragma once
 
 #include <functional>
@@ -23,8 +24,17 @@ public:
     // thread; tasks run in the order they were posted.
     virtual void Post(std::function<void()> task) = 0;
 
-    // Runs what is pending (readable descriptors, posted tasks). With `waitForMore`, blocks
-    // until at least one event has been handled.
+    // A single-shot timer whose `onTimeout` runs on the loop's thread. ArmTimer starts it to
+    // fire once after `milliseconds` (0: at the next turn of the loop), replacing any time it
+    // was armed for; DisarmTimer stops it. It never fires before its time, and may fire late.
+    using TTimerId = int;
+    virtual TTimerId AddTimer(std::function<void()> onTimeout) = 0;
+    virtual void ArmTimer(TTimerId id, int milliseconds) = 0;
+    virtual void DisarmTimer(TTimerId id) = 0;
+    virtual void RemoveTimer(TTimerId id) = 0;
+
+    // Runs what is pending (readable descriptors, posted tasks, timers due). With `waitForMore`,
+    // blocks until at least one event has been handled.
     virtual void ProcessEvents(bool waitForMore) = 0;
 };
 

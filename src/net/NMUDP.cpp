@@ -11,6 +11,7 @@
 #include <arpa/inet.h>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <mutex>
 #include <netdb.h>
@@ -52,6 +53,21 @@ void DrainErrorQueue([[maybe_unused]] int fd) {
         if (::recvmsg(fd, &msg, MSG_ERRQUEUE | MSG_DONTWAIT) < 0) break;
     }
 #endif
+}
+
+// The most the system grants an unprivileged program for a socket's receive buffer, so that a
+// burst waits in the kernel rather than being dropped while a datagram is handled.
+void EnlargeReceiveBuffer(int fd) {
+    int wanted = 4 * 1024 * 1024;
+    if (std::FILE* f = std::fopen("/proc/sys/net/core/rmem_max", "r")) {
+        int max = 0;
+        if (std::fscanf(f, "%d", &max) == 1 && max > 0) wanted = max;
+        std::fclose(f);
+    }
+    int current = 0;
+    socklen_t size = sizeof current;
+    if (::getsockopt(fd, SOL_SOCKET, SO_RCVBUF, &current, &size) == 0 && current >= wanted) return;
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &wanted, sizeof wanted);
 }
 
 } // namespace
@@ -149,20 +165,30 @@ void TNMUDP::Loaded() {
         [[maybe_unused]] int bound =
             ::bind(FImpl->Socket, reinterpret_cast<const sockaddr*>(&local), sizeof local);
     }
+    EnlargeReceiveBuffer(FImpl->Socket);
     if (FImpl->Watching) FLoop.Unwatch(FImpl->Watch);
-    FImpl->Watch = FLoop.WatchReadable(FImpl->Socket, [this] { Receive(); });
+    FImpl->Watch = FLoop.WatchReadable(FImpl->Socket, [this] { ReceiveAll(); });
     FImpl->Watching = true;
 }
 
-void TNMUDP::Receive() {
-    if (!FImpl->Initialised || FImpl->Socket < 0) return;
+void TNMUDP::ReceiveAll() {
+    // Every datagram that waits, each handled completely before the next is read. A bound
+    // keeps a flood from holding the loop: the rest waits for the next turn, which comes at
+    // once, after the loop's timers and posted tasks have had theirs.
+    std::shared_ptr<TLookupLife> life = FImpl->Life;
+    for (int i = 0; i < kMaxReceivesPerTurn; ++i)
+        if (!Receive() || life->Destroyed) return;
+}
+
+bool TNMUDP::Receive() {
+    if (!FImpl->Initialised || FImpl->Socket < 0) return false;
     int fd = FImpl->Socket;
     int flags = 0;
 #ifdef MSG_DONTWAIT
     flags = MSG_DONTWAIT;
 #else
     pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, 0) <= 0) return;
+    if (::poll(&p, 1, 0) <= 0) return false;
 #endif
     sockaddr_in from{};
     iovec io{FImpl->ReceiveBuffer.data(), FImpl->ReceiveBuffer.size()};
@@ -177,11 +203,12 @@ void TNMUDP::Receive() {
     } while (received < 0 && errno == EINTR);
 
     int length;
+    bool consumed = received >= 0;
     if (received < 0) {
         int error = errno;
         DrainErrorQueue(fd);
-        // A readiness without a datagram (one a nested loop already took) is no receive.
-        if (error == EAGAIN || error == EWOULDBLOCK) return;
+        // Nothing (more) waits.
+        if (error == EAGAIN || error == EWOULDBLOCK) return false;
         FLastError = error;
         length = -1;
     } else if ((msg.msg_flags & MSG_TRUNC) != 0) {
@@ -197,6 +224,8 @@ void TNMUDP::Receive() {
         TOnReceive handler = OnDataReceived;
         handler(this, length, DottedAddress(from));
     }
+    // A socket error is reported once per turn; its readiness comes again if it persists.
+    return consumed;
 }
 
 int TNMUDP::LastLength() const {

@@ -1,5 +1,6 @@
-// TNMUDP: a component that owns one IPv4 datagram socket. It binds to LocalPort, reports each
-// arriving datagram through OnDataReceived on the owner's thread, hands the bytes over as a
+// TNMUDP: a component that owns one IPv4 datagram socket. It binds to LocalPort with as large a
+// receive buffer as the system grants, reports each arriving datagram through OnDataReceived
+// on the owner's thread (every waiting one at each readiness), hands the bytes over as a
 // stream, and sends a whole stream as one datagram to RemoteHost:RemotePort, looking a host
 // name up asynchronously (processing pending events meanwhile) when it is not dotted.
 #pragma once
@@ -47,6 +48,7 @@ public:
 
     static constexpr std::size_t kBufferSize = 2048;
     static constexpr std::size_t kMaxHostName = 127;
+    static constexpr int kMaxReceivesPerTurn = 256;
 
     TNMUDP(TComponent* owner, IEventLoop& loop);
     ~TNMUDP() override;
@@ -120,7 +122,10 @@ private:
     void ReportStatus(int level, const std::string& text);
     int CreateSocket();
     void CloseSocket();
-    void Receive();
+    // Reads and reports every waiting datagram (at most kMaxReceivesPerTurn at a time).
+    void ReceiveAll();
+    // Reads and reports one datagram; false when none was taken (none waited, or a socket error).
+    bool Receive();
     std::uint32_t ResolveRemoteHost();
 
     std::unique_ptr<Impl> FImpl;

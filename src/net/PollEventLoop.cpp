@@ -5,6 +5,7 @@
 
 #include "base/Exception.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -67,6 +68,57 @@ void PollEventLoop::Unwatch(TWatchId id) {
     FWatches.erase(id);
 }
 
+IEventLoop::TTimerId PollEventLoop::AddTimer(std::function<void()> onTimeout) {
+    TTimerId id = FNextTimerId++;
+    auto timer = std::make_shared<Timer>();
+    timer->OnTimeout = std::move(onTimeout);
+    FTimers.emplace(id, std::move(timer));
+    return id;
+}
+
+void PollEventLoop::ArmTimer(TTimerId id, int milliseconds) {
+    auto it = FTimers.find(id);
+    if (it == FTimers.end()) return;
+    it->second->Armed = true;
+    it->second->Due =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(milliseconds, 0));
+}
+
+void PollEventLoop::DisarmTimer(TTimerId id) {
+    auto it = FTimers.find(id);
+    if (it != FTimers.end()) it->second->Armed = false;
+}
+
+void PollEventLoop::RemoveTimer(TTimerId id) {
+    FTimers.erase(id);
+}
+
+int PollEventLoop::WithTimers(int timeoutMs) const {
+    auto now = std::chrono::steady_clock::now();
+    for (const auto& [id, timer] : FTimers) {
+        if (!timer->Armed) continue;
+        int wait = ToPollTimeout(timer->Due - now);
+        if (timeoutMs < 0 || wait < timeoutMs) timeoutMs = wait;
+    }
+    return timeoutMs;
+}
+
+int PollEventLoop::FireTimers() {
+    auto now = std::chrono::steady_clock::now();
+    std::vector<std::shared_ptr<Timer>> due;
+    for (const auto& [id, timer] : FTimers)
+        if (timer->Armed && timer->Due <= now) due.push_back(timer);
+    int fired = 0;
+    for (const auto& timer : due) {
+        // Disarmed or re-armed by a timer that ran before it in this round.
+        if (!timer->Armed || timer->Due > now) continue;
+        timer->Armed = false;
+        ++fired;
+        timer->OnTimeout();
+    }
+    return fired;
+}
+
 void PollEventLoop::Post(std::function<void()> task) {
     {
         std::lock_guard<std::mutex> lock(FMutex);
@@ -100,6 +152,7 @@ int PollEventLoop::DispatchOnce(int timeoutMs) {
     }
     // A task queued by a handler of the previous round has no wake-up byte left to announce it.
     if (HasPosted()) timeoutMs = 0;
+    timeoutMs = WithTimers(timeoutMs);
 
     int ready = ::poll(fds.data(), static_cast<nfds_t>(fds.size()), timeoutMs);
     if (ready < 0) {
@@ -142,6 +195,7 @@ int PollEventLoop::DispatchOnce(int timeoutMs) {
         ++handled;
         watch->OnReadable();
     }
+    handled += FireTimers();
     return handled;
 }
 

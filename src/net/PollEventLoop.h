@@ -1,5 +1,6 @@
 // An IEventLoop over poll() for the tests and the console peers: descriptors to watch, a
-// thread-safe queue of posted tasks woken through a self-pipe, and run helpers with time limits.
+// thread-safe queue of posted tasks woken through a self-pipe, single-shot timers on the steady
+// clock (poll's timeout), and run helpers with time limits.
 // Everything except Post and Quit belongs to the thread that runs the loop.
 #pragma once
 
@@ -25,6 +26,10 @@ public:
     TWatchId WatchReadable(int fd, std::function<void()> onReadable) override;
     void Unwatch(TWatchId id) override;
     void Post(std::function<void()> task) override;
+    TTimerId AddTimer(std::function<void()> onTimeout) override;
+    void ArmTimer(TTimerId id, int milliseconds) override;
+    void DisarmTimer(TTimerId id) override;
+    void RemoveTimer(TTimerId id) override;
     void ProcessEvents(bool waitForMore) override;
 
     // Waits at most `timeout` for events and handles what arrives; returns whether at least
@@ -48,12 +53,24 @@ private:
         bool Invalid = false; // poll said POLLNVAL: the descriptor was closed under the watch
     };
 
+    struct Timer {
+        std::function<void()> OnTimeout;
+        bool Armed = false;
+        std::chrono::steady_clock::time_point Due;
+    };
+
+    // The poll timeout that also wakes for the earliest armed timer.
+    int WithTimers(int timeoutMs) const;
+    // Runs the timers whose time has come; returns how many ran.
+    int FireTimers();
     // One poll() and the dispatch of what it found; returns the number of events handled.
     int DispatchOnce(int timeoutMs);
     void DrainWakePipe();
     bool HasPosted();
 
     std::map<TWatchId, std::shared_ptr<Watch>> FWatches;
+    std::map<TTimerId, std::shared_ptr<Timer>> FTimers;
+    TTimerId FNextTimerId = 1;
     TWatchId FNextId = 1;
     int FWakeRead = -1;
     int FWakeWrite = -1;

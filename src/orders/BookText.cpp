@@ -7,7 +7,8 @@
 namespace velkor {
 
 const char* const kCsvHeader =
-    "id,started,customer,lines,goods,postage,packing,total,gateway,status,credited,finished";
+    "id,started,customer,lines,goods,postage,packing,total,gateway,status,credited,finished,"
+    "merchant";
 
 std::string IsoTime(std::int64_t ms) {
     std::time_t seconds = static_cast<std::time_t>(ms / 1000 - (ms % 1000 < 0 ? 1 : 0));
@@ -44,7 +45,8 @@ void WriteCsv(std::ostream& out, const std::vector<TExchange>& exchanges) {
             << e.LineCount << ',' << AmountText(e.Goods) << ',' << AmountText(e.Postage) << ','
             << AmountText(e.Packing) << ',' << AmountText(e.Total) << ',' << CsvField(e.Gateway)
             << ',' << StatusName(e.Status) << ',' << AmountText(e.Credited) << ','
-            << (e.Finished ? IsoTime(*e.Finished) : std::string()) << "\r\n";
+            << (e.Finished ? IsoTime(*e.Finished) : std::string()) << ',' << CsvField(e.Merchant)
+            << "\r\n";
     }
 }
 

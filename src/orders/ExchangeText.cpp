@@ -39,6 +39,7 @@ constexpr TStepRow kSteps[] = {
     {TStepKind::GatewayTimeout, "brána neodpověděla včas", 0, M, M, ""},
     {TStepKind::Superseded, "nahrazena novou objednávkou", 0, M, M, ""},
     {TStepKind::Interrupted, "přerušeno", 0, M, M, ""},
+    {TStepKind::Replayed, "opakovaná platba odmítnuta", 0, M, M, ""},
     {TStepKind::CustomerKeyReceived, "klíč zákazníka přijat", 0x63, C, M, "veřejný klíč zákazníka"},
     {TStepKind::MerchantKeySent, "klíč obchodníka odeslán", 0x60, M, C, "veřejný klíč obchodníka"},
     {TStepKind::CustomerSymmetricKeyReceived, "symetrický klíč zákazníka přijat", 0x59, C, M,

@@ -20,7 +20,8 @@ enum class TParty { Customer, Merchant, Gateway };
 const char* PartyText(TParty party);
 
 // The message a step stands for. Steps that are no message (the gateway's time running out, a
-// newer order, the end of the run, a full queue) have none.
+// newer order, the end of the run, a full queue, a payment that had gone to the gateway
+// before) have none.
 struct TStepMessage {
     int Type = 0;
     TParty From = TParty::Customer;

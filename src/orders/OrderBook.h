@@ -1,6 +1,6 @@
 // The order book's one interface: record a step of an exchange, and query what was recorded.
-// The SQLite book implements it; another store (a database server shared by several merchant
-// machines) would implement the same. Texts are UTF-8; times are UTC milliseconds since 1970.
+// The SQLite book (one file, one merchant) and the PostgreSQL book (one server, several
+// merchants) implement it. Texts are UTF-8; times are UTC milliseconds since 1970.
 #pragma once
 
 #include <cstdint>
@@ -37,6 +37,7 @@ enum class TStepKind {
     GatewayTimeout,     // the gateway did not answer in time
     Superseded,         // the customer ordered again before this exchange ended
     Interrupted,        // the run that served it ended first
+    Replayed,           // accepted, but its payment block had gone to the gateway before
     // The key exchange that came before the order, recorded with it: times only, never a key.
     CustomerKeyReceived,          // 0x63
     MerchantKeySent,              // 0x60 to the customer
@@ -67,6 +68,8 @@ struct TNewExchange {
     std::string Gateway;
     TExchangeStatus Status = TExchangeStatus::Open;
     TStepKind Step = TStepKind::OrderReceived;
+    // The merchant that serves it: its address and port, or the name it was given.
+    std::string Merchant;
     // The customer's key exchange that came before the order, recorded ahead of its step.
     std::vector<TRecordedStep> Before;
 };
@@ -92,6 +95,7 @@ struct TExchange {
     TExchangeStatus Status = TExchangeStatus::Open;
     std::optional<std::int64_t> Credited;
     std::optional<std::int64_t> Finished;
+    std::string Merchant;
 };
 
 struct TExchangeDetail {
@@ -114,6 +118,15 @@ public:
     virtual void Record(const TStep& step) = 0;
     virtual std::vector<TExchange> Exchanges(const TQuery& query = {}) = 0;
     virtual std::optional<TExchangeDetail> Detail(std::int64_t id) = 0;
+    // Whole exchanges of another book, with their lines, steps, statuses and times, all in one
+    // transaction (all are kept or none); their new ids, in the order given.
+    virtual std::vector<std::int64_t> Import(const std::vector<TExchangeDetail>& exchanges) = 0;
+    // The exchanges that an earlier run of this merchant left open become interrupted at `at`;
+    // how many.
+    virtual int InterruptOpen(std::int64_t /*at*/) { return 0; }
+    // Work between steps, called from the merchant's timer: a server's store reconnects and
+    // writes the steps it kept meanwhile. True when it wrote some.
+    virtual bool Tick() { return false; }
 };
 
 } // namespace velkor

@@ -3,7 +3,7 @@
 #include "orders/OrderRecorder.h"
 
 #include "base/Cp1250.h"
-#include "orders/SqliteOrderBook.h"
+#include "orders/BookStore.h"
 #include "protocol/Komunikace.h"
 
 #include <charconv>
@@ -35,10 +35,14 @@ std::int64_t TOrderRecorder::SystemNow() {
 
 TOrderRecorder::TOrderRecorder(ILog& log, TNow now) : FLog(log), FNow(std::move(now)) {}
 
-bool TOrderRecorder::Open(const std::string& path) {
-    FPath = path;
+bool TOrderRecorder::Open(const std::string& path, const std::string& merchant) {
+    FPath = MaskPassword(path);
+    FMerchant = merchant;
     try {
-        auto book = std::make_unique<TSqliteOrderBook>(path, TBookAccess::Write);
+        // The server book's lines about its connection go to the log as they are.
+        auto book =
+            OpenOrderBook(path, TBookAccess::Write, merchant,
+                          [this](const std::string& line) { FLog.Append(Utf8ToCp1250(line)); });
         book->InterruptOpen(FNow());
         FBook = std::move(book);
         FFault.clear();
@@ -48,7 +52,7 @@ bool TOrderRecorder::Open(const std::string& path) {
     } catch (const std::exception& e) {
         FFault = e.what();
     }
-    FLog.Append(Cz("*** Chyba: knihu objednávek ") + Utf8ToCp1250(path) + Cz(" nelze otevřít: ") +
+    FLog.Append(Cz("*** Chyba: knihu objednávek ") + Utf8ToCp1250(FPath) + Cz(" nelze otevřít: ") +
                 Utf8ToCp1250(FFault) + Cz("; objednávky se nezaznamenávají"));
     return false;
 }
@@ -57,6 +61,10 @@ void TOrderRecorder::Use(std::unique_ptr<IOrderBook> book, std::string path) {
     FBook = std::move(book);
     FPath = std::move(path);
     FFault.clear();
+}
+
+void TOrderRecorder::Tick() {
+    if (FBook && FBook->Tick()) ++FRevision;
 }
 
 template <class Work> bool TOrderRecorder::Write(Work&& work) {
@@ -81,7 +89,7 @@ template <class Work> bool TOrderRecorder::Write(Work&& work) {
     return false;
 }
 
-void TOrderRecorder::OrderAccepted(const TAcceptedOrder& order) {
+TNewExchange TOrderRecorder::NewExchange(const TAcceptedOrder& order) {
     TNewExchange e;
     e.At = FNow();
     e.Customer = order.Customer;
@@ -92,7 +100,13 @@ void TOrderRecorder::OrderAccepted(const TAcceptedOrder& order) {
     e.Packing = order.Packing;
     e.Total = order.Total;
     e.Gateway = Cp1250ToUtf8(order.Gateway);
+    e.Merchant = FMerchant;
     e.Before = TakeKeySteps(order.Customer);
+    return e;
+}
+
+void TOrderRecorder::OrderAccepted(const TAcceptedOrder& order) {
+    TNewExchange e = NewExchange(order);
     // A new order of a customer whose accepted order has not ended replaces it: the gateway
     // phase starts over with the new one, and the old exchange will hear nothing more.
     auto accepted = FAccepted.find(order.Customer);
@@ -113,12 +127,29 @@ void TOrderRecorder::OrderAccepted(const TAcceptedOrder& order) {
     }
 }
 
+// Neither the customer's accepted order nor its latest exchange changes: the replay gets its
+// two steps, and the customer's own exchange goes on hearing of its gateway phase. A key
+// exchange kept for the address goes with the replay: its order opened by those keys.
+void TOrderRecorder::OrderReplayed(const TAcceptedOrder& order, const Bytes& text) {
+    TNewExchange e = NewExchange(order);
+    std::int64_t id = 0;
+    if (!Write([&] { id = FBook->Begin(e); })) return;
+    TStep s;
+    s.Exchange = id;
+    s.At = e.At;
+    s.Kind = TStepKind::Replayed;
+    s.Detail = Cp1250ToUtf8(text);
+    s.Settles = TExchangeStatus::Refused;
+    Write([&] { FBook->Record(s); });
+}
+
 void TOrderRecorder::OrderDigestError(const std::string& customer) {
     TNewExchange e;
     e.At = FNow();
     e.Customer = customer;
     e.Status = TExchangeStatus::DigestError;
     e.Step = TStepKind::OrderDigestError;
+    e.Merchant = FMerchant;
     e.Before = TakeKeySteps(customer);
     // An accepted order of the same customer keeps its gateway phase: it is not replaced.
     FLatest.erase(customer);
@@ -128,6 +159,9 @@ void TOrderRecorder::OrderDigestError(const std::string& customer) {
 
 void TOrderRecorder::KeepKeyStep(const std::string& customer, TStepKind kind) {
     auto kept = FKeyExchanges.find(customer);
+    // A 0x60 leaves a second after its 0x63: when an order (a replay sent at once) has taken
+    // that key exchange meanwhile, the 0x60 belongs to no order to come.
+    if (kept == FKeyExchanges.end() && kind == TStepKind::MerchantKeySent) return;
     if (kept == FKeyExchanges.end()) {
         // Full: the customer whose key exchange is oldest never ordered; it is forgotten.
         if (FKeyExchanges.size() >= kMaxKeyExchanges) {
@@ -217,6 +251,10 @@ void TOrderRecorder::Step(const std::string& customer, TExchangeStep step, const
         break;
     case TExchangeStep::QueueFull:
         s.Kind = TStepKind::OrderRefused;
+        s.Settles = TExchangeStatus::Refused;
+        break;
+    case TExchangeStep::Replayed:
+        s.Kind = TStepKind::Replayed;
         s.Settles = TExchangeStatus::Refused;
         break;
     case TExchangeStep::CustomerKeyReceived:

@@ -23,15 +23,19 @@ public:
 
     explicit TOrderRecorder(ILog& log, TNow now = SystemNow);
 
-    // Opens the SQLite book at `path` for writing and marks the exchanges that an earlier run
-    // left open as interrupted. When it cannot, the log gets one "***" line naming the file and
-    // the reason, Fault() says the same, and nothing is recorded in this run.
-    bool Open(const std::string& path);
+    // Opens the book at `path` (an SQLite file or a postgresql:// URI) for writing as the
+    // merchant `merchant` and marks the exchanges that its earlier run left open as
+    // interrupted. When it cannot, the log gets one "***" line naming the book and the reason,
+    // Fault() says the same, and nothing is recorded in this run.
+    bool Open(const std::string& path, const std::string& merchant = {});
+    // From the merchant's timer: a server's book connects again and writes the steps it kept.
+    void Tick();
     // Records into `book` (another store, or a test's).
     void Use(std::unique_ptr<IOrderBook> book, std::string path);
 
     // The book, or nullptr when it could not be opened.
     IOrderBook* Book() const { return FBook.get(); }
+    // The file, or the URI with its password masked.
     const std::string& Path() const { return FPath; }
     // Why the book could not be opened (UTF-8), empty when it was.
     const std::string& Fault() const { return FFault; }
@@ -41,12 +45,16 @@ public:
     void OrderAccepted(const TAcceptedOrder& order) override;
     void OrderDigestError(const std::string& customer) override;
     void Step(const std::string& customer, TExchangeStep step, const Bytes& text) override;
+    void OrderReplayed(const TAcceptedOrder& order, const Bytes& text) override;
 
 private:
     struct TAccepted {
         std::int64_t Id = 0;
         bool Open = false;
     };
+    // The exchange of an accepted order, as Begin takes it, stamped now, with the customer's
+    // kept key exchange (taken).
+    TNewExchange NewExchange(const TAcceptedOrder& order);
     // Runs one write; a fault is shown once until a later write succeeds again.
     template <class Work> bool Write(Work&& work);
 
@@ -54,6 +62,7 @@ private:
     TNow FNow;
     std::unique_ptr<IOrderBook> FBook;
     std::string FPath;
+    std::string FMerchant;
     std::string FFault;
     bool FWriteFaultShown = false;
     std::uint64_t FRevision = 0;

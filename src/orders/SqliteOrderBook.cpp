@@ -52,6 +52,8 @@ const char* const kMigrations[] = {
          detail   TEXT NOT NULL DEFAULT ''
        );
        CREATE INDEX steps_exchange ON steps (exchange);)",
+    // The merchant that served each exchange, for books that several merchants share.
+    R"(ALTER TABLE exchanges ADD COLUMN merchant TEXT NOT NULL DEFAULT '';)",
 };
 static_assert(std::size(kMigrations) == TSqliteOrderBook::kSchemaVersion);
 
@@ -78,6 +80,7 @@ const char* const kStepNames[] = {
     "gateway-timeout",
     "superseded",
     "interrupted",
+    "replayed",
     "customer-key",
     "merchant-key-sent",
     "customer-symmetric-key",
@@ -358,7 +361,10 @@ void TSqliteOrderBook::CheckOwner(bool writing) {
                              " is newer than this program's " + std::to_string(kSchemaVersion),
                          "schéma verze " + std::to_string(version) + " je novější než verze " +
                              std::to_string(kSchemaVersion) + ", kterou program zná");
-    if (!writing && version < kSchemaVersion)
+    FVersion = version;
+    // A reader takes any schema from the first on (a book of an earlier version, not yet
+    // brought up to date by a merchant, can still be read and copied).
+    if (!writing && version < 1)
         throw EOrderBook(
             TBookFault::Other, FPath,
             "the book has not been written yet (schema version " + std::to_string(version) + ")",
@@ -374,10 +380,12 @@ void TSqliteOrderBook::Migrate() {
             if (rc != SQLITE_ROW) Fail(rc, "user_version");
             version = probe.Int(0);
         }
+        FVersion = version;
         if (version == kSchemaVersion) return 0;
         for (std::int64_t v = version; v < kSchemaVersion; ++v) Exec(kMigrations[v]);
         Exec(("PRAGMA application_id = " + std::to_string(kApplicationId)).c_str());
         Exec(("PRAGMA user_version = " + std::to_string(kSchemaVersion)).c_str());
+        FVersion = kSchemaVersion;
         return 0;
     });
 }
@@ -385,7 +393,8 @@ void TSqliteOrderBook::Migrate() {
 std::int64_t TSqliteOrderBook::Begin(const TNewExchange& e) {
     return Transaction([&] {
         TStatement insert(FDb, "INSERT INTO exchanges (started, customer, goods, postage, packing,"
-                               " total, gateway, status, finished) VALUES (?,?,?,?,?,?,?,?,?)");
+                               " total, gateway, status, finished, merchant)"
+                               " VALUES (?,?,?,?,?,?,?,?,?,?)");
         insert.Bind(1, e.At);
         insert.Bind(2, e.Customer);
         insert.Bind(3, e.Goods);
@@ -396,6 +405,7 @@ std::int64_t TSqliteOrderBook::Begin(const TNewExchange& e) {
         insert.Bind(8, std::string(StatusName(e.Status)));
         insert.Bind(9, e.Status == TExchangeStatus::Open ? std::nullopt
                                                          : std::optional<std::int64_t>(e.At));
+        insert.Bind(10, e.Merchant);
         int rc = insert.Step();
         if (rc != SQLITE_DONE) Fail(rc, "insert exchange");
         const std::int64_t id = sqlite3_last_insert_rowid(FDb);
@@ -468,9 +478,13 @@ int TSqliteOrderBook::InterruptOpen(std::int64_t at) {
 
 namespace {
 
-constexpr const char* kExchangeColumns =
-    "SELECT id, started, customer, (SELECT count(*) FROM order_lines WHERE exchange = e.id),"
-    " goods, postage, packing, total, gateway, status, credited, finished FROM exchanges e ";
+// The columns of an exchange; a book of the first version has no merchant column.
+std::string ExchangeColumns(std::int64_t version) {
+    return std::string(
+               "SELECT id, started, customer, (SELECT count(*) FROM order_lines WHERE exchange ="
+               " e.id), goods, postage, packing, total, gateway, status, credited, finished, ") +
+           (version >= 2 ? "merchant" : "''") + " FROM exchanges e ";
+}
 
 TExchange ReadExchange(const TStatement& row) {
     TExchange e;
@@ -486,13 +500,14 @@ TExchange ReadExchange(const TStatement& row) {
     e.Status = StatusFromName(row.Text(9)).value_or(TExchangeStatus::Open);
     e.Credited = row.OptInt(10);
     e.Finished = row.OptInt(11);
+    e.Merchant = row.Text(12);
     return e;
 }
 
 } // namespace
 
 std::vector<TExchange> TSqliteOrderBook::Exchanges(const TQuery& query) {
-    TStatement select(FDb, (std::string(kExchangeColumns) +
+    TStatement select(FDb, (ExchangeColumns(FVersion) +
                             "WHERE (?1 IS NULL OR started >= ?1) AND (?2 IS NULL OR started < ?2)"
                             " ORDER BY id DESC")
                                .c_str());
@@ -506,7 +521,7 @@ std::vector<TExchange> TSqliteOrderBook::Exchanges(const TQuery& query) {
 }
 
 std::optional<TExchangeDetail> TSqliteOrderBook::Detail(std::int64_t id) {
-    TStatement select(FDb, (std::string(kExchangeColumns) + "WHERE id = ?").c_str());
+    TStatement select(FDb, (ExchangeColumns(FVersion) + "WHERE id = ?").c_str());
     select.Bind(1, id);
     int rc = select.Step();
     if (rc == SQLITE_DONE) return std::nullopt;
@@ -529,6 +544,59 @@ std::optional<TExchangeDetail> TSqliteOrderBook::Detail(std::int64_t id) {
                                 steps.Text(2)});
     if (rc != SQLITE_DONE) Fail(rc, "read steps");
     return detail;
+}
+
+} // namespace velkor
+
+namespace velkor {
+
+std::vector<std::int64_t> TSqliteOrderBook::Import(const std::vector<TExchangeDetail>& all) {
+    return Transaction([&] {
+        std::vector<std::int64_t> ids;
+        for (const TExchangeDetail& d : all) {
+            const TExchange& e = d.Exchange;
+            TStatement insert(FDb, "INSERT INTO exchanges (started, customer, goods, postage,"
+                                   " packing, total, gateway, status, credited, finished, merchant)"
+                                   " VALUES (?,?,?,?,?,?,?,?,?,?,?)");
+            insert.Bind(1, e.Started);
+            insert.Bind(2, e.Customer);
+            insert.Bind(3, e.Goods);
+            insert.Bind(4, e.Postage);
+            insert.Bind(5, e.Packing);
+            insert.Bind(6, e.Total);
+            insert.Bind(7, e.Gateway);
+            insert.Bind(8, std::string(StatusName(e.Status)));
+            insert.Bind(9, e.Credited);
+            insert.Bind(10, e.Finished);
+            insert.Bind(11, e.Merchant);
+            int rc = insert.Step();
+            if (rc != SQLITE_DONE) Fail(rc, "insert exchange");
+            const std::int64_t id = sqlite3_last_insert_rowid(FDb);
+            std::int64_t position = 0;
+            for (const TOrderLine& line : d.Lines) {
+                TStatement add(FDb, "INSERT INTO order_lines VALUES (?,?,?,?,?)");
+                add.Bind(1, id);
+                add.Bind(2, ++position);
+                add.Bind(3, line.Name);
+                add.Bind(4, line.Count);
+                add.Bind(5, line.Price);
+                rc = add.Step();
+                if (rc != SQLITE_DONE) Fail(rc, "insert order line");
+            }
+            for (const TRecordedStep& s : d.Steps) {
+                TStatement step(FDb,
+                                "INSERT INTO steps (exchange, at, kind, detail) VALUES (?,?,?,?)");
+                step.Bind(1, id);
+                step.Bind(2, s.At);
+                step.Bind(3, std::string(StepName(s.Kind)));
+                step.Bind(4, s.Detail);
+                rc = step.Step();
+                if (rc != SQLITE_DONE) Fail(rc, "insert step");
+            }
+            ids.push_back(id);
+        }
+        return ids;
+    });
 }
 
 } // namespace velkor

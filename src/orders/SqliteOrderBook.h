@@ -3,7 +3,7 @@
 // process, and refusals that never touch a file the book did not make.
 #pragma once
 
-#include "base/Exception.h"
+#include "orders/BookFault.h"
 #include "orders/OrderBook.h"
 
 #include <cstdint>
@@ -13,45 +13,10 @@ struct sqlite3;
 
 namespace velkor {
 
-// Why a book cannot be used.
-enum class TBookFault {
-    Folder,      // the folder is missing and cannot be made
-    ReadOnly,    // the folder or the file cannot be written
-    Missing,     // a book that is only read does not exist
-    NotSqlite,   // the file is something else
-    Foreign,     // an SQLite database of another program
-    NewerSchema, // made by a newer version of the program
-    Full,        // the disk (or the file's limit) is full
-    InUse,       // another merchant writes to it
-    Other,       // any other fault of SQLite or the system
-};
-
-// A fault of the book. what() is English, for the console program; CzechReason() is the reason
-// in Czech (UTF-8), for the merchant's log.
-class EOrderBook : public Exception {
-public:
-    EOrderBook(TBookFault fault, std::string path, std::string english, std::string czech)
-        : Exception(path + ": " + english), FFault(fault), FPath(std::move(path)),
-          FCzech(std::move(czech)) {}
-    TBookFault Fault() const { return FFault; }
-    const std::string& Path() const { return FPath; }
-    const std::string& CzechReason() const { return FCzech; }
-
-private:
-    TBookFault FFault;
-    std::string FPath;
-    std::string FCzech;
-};
-
-enum class TBookAccess {
-    Write, // the merchant: makes folder and file when missing, brings the schema up to date
-    Read,  // the viewers: the file must exist; nothing is ever written
-};
-
 class TSqliteOrderBook final : public IOrderBook {
 public:
     // The schema this program writes; a book with a higher number is refused.
-    static constexpr int kSchemaVersion = 1;
+    static constexpr int kSchemaVersion = 2;
     // Marks the file as the order book's ("VLKR"), so that another program's database is
     // recognised and left alone.
     static constexpr std::int32_t kApplicationId = 0x564C4B52;
@@ -65,9 +30,11 @@ public:
     void Record(const TStep& step) override;
     std::vector<TExchange> Exchanges(const TQuery& query = {}) override;
     std::optional<TExchangeDetail> Detail(std::int64_t id) override;
+    std::vector<std::int64_t> Import(const std::vector<TExchangeDetail>& exchanges) override;
 
     // Exchanges that a previous run left open become interrupted at `at`; returns how many.
-    int InterruptOpen(std::int64_t at);
+    // One merchant writes a file, so every open exchange in it is that merchant's.
+    int InterruptOpen(std::int64_t at) override;
 
     const std::string& Path() const { return FPath; }
     // For tests and the benchmark: the connection itself.
@@ -89,6 +56,8 @@ private:
     // refused instead of marking the first one's open exchanges interrupted. Closed only after
     // SQLite's connection: closing a descriptor of the file drops the process's fcntl locks.
     int FWriterLock = -1;
+    // The schema version of the file as opened (a reader may read an earlier one).
+    std::int64_t FVersion = 0;
 };
 
 // Where the merchant keeps its book: $VELKOR_ORDERS_DB when set, otherwise

@@ -30,12 +30,17 @@ Bytes RsaEncipher(const Bytes& content, const Bytes& publicKey) {
     return rsa.PublicEncipher(content);
 }
 
-Bytes RsaDecipher(const Bytes& cipherText, const Bytes& publicKey, const Bytes& privateKey) {
+template <class TPrivate>
+Bytes RsaDecipher(const Bytes& cipherText, const Bytes& publicKey, const TPrivate& privateKey) {
     TRSA rsa(nullptr);
     rsa.SetKeyBits(TKeyBits::kb0512);
     rsa.SetPublicKey(publicKey);
     rsa.SetPrivateKey(privateKey);
     return rsa.PrivateDecipher(cipherText);
+}
+
+Bytes RsaFrameCipherText(const Bytes& frame) {
+    return FromFormat(Copy(frame, 7, HeaderNumber(frame, 3, 4)), fmtHEX);
 }
 
 // Opens a sealed text given as its hex form: the body is deciphered, the digest deciphered with
@@ -83,36 +88,34 @@ Bytes MakeFrame(int type, const Bytes& payloadText) {
 ESendFault::ESendFault(const std::string& message, const std::string& host, int port)
     : Exception(message + " (adresa \"" + host + "\", port " + IntToStr(port) + ")") {}
 
-void TKomunikace::SendDatagram(const std::string& host, int port, const Bytes& data) {
-    FClock.Sleep(1000);
-    try {
-        FTransport.Send(host, port, data);
-    } catch (const Exception& e) {
-        // The endpoint's message alone does not tell which destination failed; a gateway
-        // address typed into the settings is the usual culprit.
-        throw ESendFault(e.Message(), host, port);
-    }
+void TKomunikace::SendDatagram(const std::string& host, int port, const Bytes& data,
+                               TSendNote note) {
+    FOutbox.Add(host, port, data, std::move(note));
 }
 
-void TKomunikace::SendPlainFrame(const std::string& host, int port, const Bytes& payload,
-                                 int type) {
-    SendDatagram(host, port, MakeFrame(type, ToFormat(payload, fmtHEX)));
+void TKomunikace::SendPlainFrame(const std::string& host, int port, const Bytes& payload, int type,
+                                 TSendNote note) {
+    SendDatagram(host, port, MakeFrame(type, ToFormat(payload, fmtHEX)), std::move(note));
 }
 
 void TKomunikace::SendRsaFrame(const Bytes& content, const Bytes& publicKey,
-                               const std::string& host, int port, int type) {
-    SendDatagram(host, port, MakeFrame(type, ToFormat(RsaEncipher(content, publicKey), fmtHEX)));
+                               const std::string& host, int port, int type, TSendNote note) {
+    SendDatagram(host, port, MakeFrame(type, ToFormat(RsaEncipher(content, publicKey), fmtHEX)),
+                 std::move(note));
 }
 
 void TKomunikace::SendJoinedFrame(const Bytes& first, const Bytes& second, const std::string& host,
-                                  int type, int port) {
-    SendDatagram(host, port, IntToHex(static_cast<std::uint32_t>(type), 2) + first + second);
+                                  int type, int port, TSendNote note) {
+    SendDatagram(host, port, IntToHex(static_cast<std::uint32_t>(type), 2) + first + second,
+                 std::move(note));
 }
 
 void TKomunikace::SendEnvelopeFrame(const std::string& host, int port, const Bytes& content,
-                                    int type, const Bytes& publicKey, const Bytes& symmetricKey) {
+                                    int type, const Bytes& publicKey, const Bytes& symmetricKey,
+                                    TSendNote note) {
     SendDatagram(host, port,
-                 MakeFrame(type, ToFormat(SealEnvelope(content, symmetricKey, publicKey), fmtHEX)));
+                 MakeFrame(type, ToFormat(SealEnvelope(content, symmetricKey, publicKey), fmtHEX)),
+                 std::move(note));
 }
 
 // --- parsing and sealing --------------------------------------------------------------------
@@ -123,8 +126,11 @@ Bytes ParsePlainFrame(const Bytes& frame) {
 }
 
 Bytes ParseRsaFrame(const Bytes& frame, const Bytes& publicKey, const Bytes& privateKey) {
-    Bytes cipherText = FromFormat(Copy(frame, 7, HeaderNumber(frame, 3, 4)), fmtHEX);
-    return RsaDecipher(cipherText, publicKey, privateKey);
+    return RsaDecipher(RsaFrameCipherText(frame), publicKey, privateKey);
+}
+
+Bytes ParseRsaFrame(const Bytes& frame, const Bytes& publicKey, const TRsaPrivateKey& privateKey) {
+    return RsaDecipher(RsaFrameCipherText(frame), publicKey, privateKey);
 }
 
 Bytes DigestField(const Bytes& content, const Bytes& publicKey) {

@@ -11,12 +11,15 @@
 #include "base/Bytes.h"
 #include "base/Clock.h"
 #include "base/Exception.h"
+#include "protocol/Outbox.h"
 #include "protocol/Seams.h"
 
 #include <cstdint>
 #include <string>
 
 namespace velkor {
+
+class TRsaPrivateKey;
 
 // A send that failed: the endpoint's message, then the destination it was meant for, as in
 // "Host Lookup Canceled (adresa "gw.example", port 2003)".
@@ -25,28 +28,35 @@ public:
     ESendFault(const std::string& message, const std::string& host, int port);
 };
 
-// Every outgoing datagram of the merchant leaves through SendDatagram: one second after the
-// decision to send it, so that replies decided in one step leave at least a second apart.
+// Every outgoing datagram of the merchant goes through SendDatagram into the outbox, which
+// sends it when its time comes (see Outbox.h). The frame is made at once: what it carries is
+// what the state held when the handling decided to send it.
 class TKomunikace {
 public:
-    TKomunikace(IClock& clock, ITransport& transport) : FClock(clock), FTransport(transport) {}
+    // With `loop`, the outbox sends through a timer of that loop; without one, the owner
+    // calls Outbox().SendDue() (tests, with a clock that they step).
+    TKomunikace(IClock& clock, ITransport& transport, IEventLoop* loop = nullptr)
+        : FClock(clock), FOutbox(clock, transport, loop) {}
 
-    // The clock whose second passes before every send.
+    // The clock that times the outbox and the gateway's timeout.
     IClock& Clock() const { return FClock; }
+    TOutbox& Outbox() { return FOutbox; }
 
-    // Faults of the transport pass on as ESendFault, which names host and port.
-    void SendDatagram(const std::string& host, int port, const Bytes& data);
-    void SendPlainFrame(const std::string& host, int port, const Bytes& payload, int type);
+    // Queues one datagram. Faults of the transport are shown when it leaves, as the message
+    // of an ESendFault, which names host and port.
+    void SendDatagram(const std::string& host, int port, const Bytes& data, TSendNote note = {});
+    void SendPlainFrame(const std::string& host, int port, const Bytes& payload, int type,
+                        TSendNote note = {});
     void SendRsaFrame(const Bytes& content, const Bytes& publicKey, const std::string& host,
-                      int port, int type);
+                      int port, int type, TSendNote note = {});
     void SendJoinedFrame(const Bytes& first, const Bytes& second, const std::string& host, int type,
-                         int port);
+                         int port, TSendNote note = {});
     void SendEnvelopeFrame(const std::string& host, int port, const Bytes& content, int type,
-                           const Bytes& publicKey, const Bytes& symmetricKey);
+                           const Bytes& publicKey, const Bytes& symmetricKey, TSendNote note = {});
 
 private:
     IClock& FClock;
-    ITransport& FTransport;
+    TOutbox FOutbox;
 };
 
 // The characters of `s` from 1-based position `index`, at most `count` of them; a range that
@@ -62,6 +72,8 @@ Bytes MakeFrame(int type, const Bytes& payloadText);
 
 Bytes ParsePlainFrame(const Bytes& frame);
 Bytes ParseRsaFrame(const Bytes& frame, const Bytes& publicKey, const Bytes& privateKey);
+// The same with a private key that may bring its factors, which decipher faster.
+Bytes ParseRsaFrame(const Bytes& frame, const Bytes& publicKey, const TRsaPrivateKey& privateKey);
 
 // The bare envelope of `content`, sealed with `symmetricKey` for the owner of `publicKey`.
 Bytes BuildEnvelope(const Bytes& content, const Bytes& symmetricKey, const Bytes& publicKey);

@@ -63,6 +63,19 @@ template <class Report> void TMerchant::Note(Report&& report) noexcept {
     }
 }
 
+TMerchant::TMerchant(ILog& log, ISettings& settings, TKomunikace& komunikace,
+                     THashManager& hashManager1, IOrderSteps& orders)
+    : FLog(log), FSettings(settings), FKomunikace(komunikace), FHashManager1(hashManager1),
+      FOrders(orders), FSelf(std::make_shared<TMerchant*>(this)) {
+    FKomunikace.Outbox().SetFaultSink(
+        [&log](const std::string& message) { log.Append(FaultLine(message)); });
+}
+
+TMerchant::~TMerchant() {
+    *FSelf = nullptr;
+    FKomunikace.Outbox().SetFaultSink({});
+}
+
 IOrderSteps& TMerchant::NoOrderSteps() {
     static TNoOrderSteps none;
     return none;
@@ -85,6 +98,8 @@ void TMerchant::HandleMessage(const Bytes& frame, const std::string& fromIP) {
         explicit THandling(int& count) : Count(count) { ++Count; }
         ~THandling() { --Count; }
     } handling(FHandling);
+    // What this handling sends leaves a second after it began.
+    if (FHandling == 1) FKomunikace.Outbox().BeginHandling();
 
     const int type = HeaderNumber(frame, 1, 2);
     switch (type) {
@@ -98,13 +113,16 @@ void TMerchant::HandleMessage(const Bytes& frame, const std::string& fromIP) {
         Order(frame, fromIP);
         break;
     case mtGatewayKey:
-        GatewayKey(frame);
+        CheckGatewaySender(type, fromIP);
+        GatewayKey(frame, fromIP);
         break;
     case mtCredit:
+        CheckGatewaySender(type, fromIP);
         Credit(frame);
         break;
     case mtGatewayClose:
     case mtGatewayClose2:
+        CheckGatewaySender(type, fromIP);
         Closing(frame, GatewaySymmetricKey.Get(), type, FPhaseCustomer);
         break;
     case mtCustomerClose: {
@@ -172,8 +190,18 @@ void TMerchant::CustomerKey(const Bytes& frame, const std::string& fromIP) {
     FLog.Append(Cz("   Veřejný klíč zákazníka:"));
     FLog.Append("   " + ToFormat(customer.CustomerPublicKey, fmtHEX));
     Note([&] { FOrders.Step(fromIP, TExchangeStep::CustomerKeyReceived, {}); });
-    FKomunikace.SendPlainFrame(fromIP, kCustomerPort, MerchantPublicKey, mtKeyReply);
-    Note([&] { FOrders.Step(fromIP, TExchangeStep::MerchantKeySent, {}); });
+    // The 0x60 is recorded when it leaves; one the outbox drops for load was never sent.
+    std::weak_ptr<TMerchant*> self = FSelf;
+    FKomunikace.SendPlainFrame(fromIP, kCustomerPort, MerchantPublicKey, mtKeyReply,
+                               {TDatagramClass::KeyReply, 0, [self, fromIP](const std::string&) {
+                                    std::shared_ptr<TMerchant*> alive = self.lock();
+                                    if (!alive || !*alive) return;
+                                    TMerchant& merchant = **alive;
+                                    merchant.Note([&] {
+                                        merchant.FOrders.Step(fromIP,
+                                                              TExchangeStep::MerchantKeySent, {});
+                                    });
+                                }});
 }
 
 void TMerchant::CustomerSymmetric(const Bytes& frame, const std::string& fromIP) {
@@ -181,21 +209,21 @@ void TMerchant::CustomerSymmetric(const Bytes& frame, const std::string& fromIP)
     // Wiped first: a 0x59 that fails leaves no key of an earlier exchange behind.
     customer.CustomerSymmetricKey.Wipe();
     customer.CustomerSymmetricKey =
-        SecretBytes(ParseRsaFrame(frame, MerchantPublicKey, MerchantPrivateKey.Get()));
+        SecretBytes(ParseRsaFrame(frame, MerchantPublicKey, MerchantPrivateKey));
     FLog.Append(Cz("   Symetrický klíč zákazníka:"));
     FLog.AppendSecret("   " + ToFormat(customer.CustomerSymmetricKey, fmtHEX),
                       customer.CustomerSymmetricKey.size());
     Note([&] { FOrders.Step(fromIP, TExchangeStep::CustomerSymmetricKeyReceived, {}); });
 }
 
-void TMerchant::RelayError(const Bytes& text, const std::string& customerHost) {
+void TMerchant::RelayError(const Bytes& text, const std::string& customerHost, TDatagramClass cls) {
     FLog.Append(text);
     FLog.Append(EndLine());
     // A customer without a state has no keys: sealing then fails as it would before any 0x63.
     const TCustomerState* customer = Customer(customerHost);
-    FKomunikace.SendEnvelopeFrame(customerHost, kCustomerPort, text, mtError,
-                                  customer ? customer->CustomerPublicKey : kNoKey,
-                                  customer ? customer->CustomerSymmetricKey.Get() : kNoKey);
+    FKomunikace.SendEnvelopeFrame(
+        customerHost, kCustomerPort, text, mtError, customer ? customer->CustomerPublicKey : kNoKey,
+        customer ? customer->CustomerSymmetricKey.Get() : kNoKey, {cls, 0, {}});
 }
 
 // --- the order ------------------------------------------------------------------------------
@@ -206,7 +234,7 @@ void TMerchant::Order(const Bytes& frame, const std::string& fromIP) {
                                 customer.CustomerSymmetricKey.Get(), customer.ForwardPart);
     if (IsErrorText(order)) {
         Note([&] { FOrders.OrderDigestError(fromIP); });
-        RelayError(order, fromIP);
+        RelayError(order, fromIP, TDatagramClass::Reply);
         return;
     }
     TAcceptedOrder accepted;
@@ -240,8 +268,46 @@ void TMerchant::Order(const Bytes& frame, const std::string& fromIP) {
     accepted.Packing = packing;
     accepted.Total = customer.TotalPrice;
     accepted.Gateway = FSettings.Text(TSetting::GatewayAddress);
+    if (RefusedAsReplay(fromIP, customer.ForwardPart, &accepted)) return;
     Note([&] { FOrders.OrderAccepted(accepted); });
     QueueOrder(fromIP, accepted.Gateway);
+}
+
+// --- payment blocks that went to the gateway --------------------------------------------------
+
+bool TMerchant::WasForwarded(const Bytes& forwardPart) const {
+    return FForwarded.Forwarded(forwardPart);
+}
+
+void TMerchant::RememberForwarded(const Bytes& forwardPart) {
+    FForwarded.Remember(FForwarded.Digest(forwardPart));
+}
+
+bool TMerchant::RefusedAsReplay(const std::string& customer, const Bytes& forwardPart,
+                                const TAcceptedOrder* order) {
+    if (!WasForwarded(forwardPart)) return false;
+    const Bytes refusal =
+        Cz("*** Chyba: tato platba už byla platební bráně předána, opakovaná objednávka se "
+           "odmítá");
+    Note([&] {
+        if (order)
+            FOrders.OrderReplayed(*order, refusal);
+        else
+            FOrders.Step(customer, TExchangeStep::Replayed, refusal);
+    });
+    // Sent to whoever replayed it, from the customer's address: load may drop it.
+    RelayError(refusal, customer, TDatagramClass::Reply);
+    return true;
+}
+
+void TMerchant::CheckGatewaySender(int type, const std::string& fromIP) const {
+    if (!FPhaseActive) return;
+    const std::string& expected = FPhaseGatewayIP.empty() ? GatewayAddress : FPhaseGatewayIP;
+    if (fromIP == expected) return;
+    throw EMessageRefused(
+        Format(Cz("Chyba: zpráva platební brány (0x%s) přišla od %s, ne od "
+                  "brány %s, nic se nemění"),
+               {IntToHex(static_cast<std::uint32_t>(type), 2), fromIP, expected}));
 }
 
 // --- the gateway phase ----------------------------------------------------------------------
@@ -264,7 +330,7 @@ void TMerchant::QueueOrder(const std::string& customer, const std::string& gatew
                       "(%d), objednávka se odmítá"),
                    {static_cast<std::int32_t>(kMaxWaitingOrders)});
         Note([&] { FOrders.Step(customer, TExchangeStep::QueueFull, refusal); });
-        RelayError(refusal, customer);
+        RelayError(refusal, customer, TDatagramClass::Kept);
         return;
     } else {
         waiting = FWaiting.insert(FWaiting.end(), {customer, gatewayAddress});
@@ -281,16 +347,35 @@ void TMerchant::StartGatewayPhase(const std::string& customer, const std::string
     if (!FPhaseCustomer.empty() && FPhaseCustomer != customer) GatewaySymmetricKey.Wipe();
     FPhaseCustomer = customer;
     FPhaseActive = true;
+    ++FPhaseId;
+    FPhaseGatewayIP.clear();
+    FPhaseKeyTaken = false;
     GatewayAddress = gatewayAddress;
-    // Set before the send as well: a phase whose send fails runs out from here.
+    // A phase whose 0x60 never leaves (its send or lookup fails) runs out from here; once it
+    // has left, the 30 seconds count from then.
     FGatewayHeardMs = FKomunikace.Clock().MonotonicMilliseconds();
-    FKomunikace.SendPlainFrame(GatewayAddress, kGatewayPort, MerchantPublicKey, mtKeyReply);
-    // The 30 seconds count from the moment the gateway has the key.
-    FGatewayHeardMs = FKomunikace.Clock().MonotonicMilliseconds();
+    FKomunikace.SendPlainFrame(GatewayAddress, kGatewayPort, MerchantPublicKey, mtKeyReply,
+                               GatewayNote(std::nullopt));
 }
 
 void TMerchant::GatewayHeard() {
     if (FPhaseActive) FGatewayHeardMs = FKomunikace.Clock().MonotonicMilliseconds();
+}
+
+TSendNote TMerchant::GatewayNote(std::optional<TExchangeStep> step) {
+    std::weak_ptr<TMerchant*> self = FSelf;
+    const std::uint64_t phase = FPhaseId;
+    const std::string customer = FPhaseCustomer;
+    return {TDatagramClass::Kept, phase, [self, phase, customer, step](const std::string& address) {
+                std::shared_ptr<TMerchant*> alive = self.lock();
+                if (!alive || !*alive) return;
+                TMerchant& merchant = **alive;
+                if (merchant.FPhaseId == phase) {
+                    merchant.GatewayHeard();
+                    if (!step) merchant.FPhaseGatewayIP = address; // the phase's 0x60
+                }
+                if (step) merchant.Note([&] { merchant.FOrders.Step(customer, *step, {}); });
+            }};
 }
 
 void TMerchant::StartWaitingOrder() {
@@ -305,45 +390,61 @@ void TMerchant::StartWaitingOrder() {
 
 void TMerchant::CheckGatewayTimeout() {
     if (FHandling > 0) return;
-    if (FPhaseActive &&
-        FKomunikace.Clock().MonotonicMilliseconds() - FGatewayHeardMs >= kGatewayTimeoutMs) {
+    const bool timedOut =
+        FPhaseActive &&
+        FKomunikace.Clock().MonotonicMilliseconds() - FGatewayHeardMs >= kGatewayTimeoutMs;
+    // The tick is a handling of its own when it sends: its replies wait their second too.
+    if (timedOut || (!FPhaseActive && !FWaiting.empty())) FKomunikace.Outbox().BeginHandling();
+    if (timedOut) {
         EndGatewayPhase();
+        // Nothing of a phase that has been given up may reach the gateway afterwards.
+        FKomunikace.Outbox().Withdraw(FPhaseId);
         // A verdict that comes after all must not be taken for the next exchange's.
         GatewaySymmetricKey.Wipe();
         const Bytes timeout = Cz("*** Chyba: platební brána neodpověděla do 30 s, platba "
                                  "zákazníka ") +
                               FPhaseCustomer + Cz(" se neuskutečnila");
         Note([&] { FOrders.Step(FPhaseCustomer, TExchangeStep::GatewayTimeout, timeout); });
-        ShowingFaults(FLog, [&] { RelayError(timeout, FPhaseCustomer); });
+        ShowingFaults(FLog, [&] { RelayError(timeout, FPhaseCustomer, TDatagramClass::Kept); });
     }
     StartWaitingOrder();
 }
 
-void TMerchant::GatewayKey(const Bytes& frame) {
+void TMerchant::GatewayKey(const Bytes& frame, const std::string& fromIP) {
     // The gateway address comes with an accepted order; without one the three replies would
     // go nowhere, carrying an empty forward part and a total of 0.
     if (GatewayAddress.empty())
         throw EMessageRefused(
             Cz("Chyba: klíč platební brány přišel bez přijaté objednávky, nic se neodesílá"));
+    // A second key would make the payment block go to the gateway once more.
+    if (FPhaseActive && FPhaseKeyTaken)
+        throw EMessageRefused(Format(Cz("Chyba: klíč platební brány v této fázi už přišel, další "
+                                        "klíč od %s se odmítá, nic se neodesílá"),
+                                     {fromIP}));
+    if (const TCustomerState* customer = Customer(FPhaseCustomer);
+        customer && RefusedAsReplay(FPhaseCustomer, customer->ForwardPart)) {
+        // An order accepted while the same block was on its way: its phase ends here.
+        EndGatewayPhase();
+        return;
+    }
     GatewayPublicKey = ParsePlainFrame(frame);
+    if (FPhaseActive) FPhaseKeyTaken = true;
     GatewayHeard();
-    // Copied now: a host-name lookup of the gateway may handle other datagrams meanwhile.
-    const std::string phaseCustomer = FPhaseCustomer;
-    Note([&] { FOrders.Step(phaseCustomer, TExchangeStep::GatewayKeyReceived, {}); });
+    Note([&] { FOrders.Step(FPhaseCustomer, TExchangeStep::GatewayKeyReceived, {}); });
     FLog.Append(Cz("   Veřejný klíč platební brány:"));
     FLog.Append("   " + ToFormat(GatewayPublicKey, fmtHEX));
     GatewaySymmetricKey = SecretBytes(MakeSymmetricKey(24));
-    // Copied now: a host-name lookup of the gateway may handle other datagrams meanwhile.
-    const std::string gateway = GatewayAddress;
     Bytes forwardPart;
     std::int32_t totalPrice = 0;
     if (const TCustomerState* customer = Customer(FPhaseCustomer)) {
         forwardPart = customer->ForwardPart;
         totalPrice = customer->TotalPrice;
     }
-    FKomunikace.SendRsaFrame(GatewaySymmetricKey.Get(), GatewayPublicKey, gateway, kGatewayPort,
-                             mtGatewaySymmetricKey);
-    Note([&] { FOrders.Step(phaseCustomer, TExchangeStep::SymmetricKeySent, {}); });
+    // The three replies are made now and leave a second apart; the book hears of each when
+    // it has left.
+    FKomunikace.SendRsaFrame(GatewaySymmetricKey.Get(), GatewayPublicKey, GatewayAddress,
+                             kGatewayPort, mtGatewaySymmetricKey,
+                             GatewayNote(TExchangeStep::SymmetricKeySent));
 
     // The merchant's identity, digested with SHA-0 over its CP1250 bytes.
     FHashManager1.SetAlgorithm("Secure Hash Algorithm");
@@ -352,12 +453,14 @@ void TMerchant::GatewayKey(const Bytes& frame) {
                            FSettings.Text(TSetting::TaxId));
     Bytes identity = BuildEnvelope(FHashManager1.DigestText(fmtHEX), GatewaySymmetricKey.Get(),
                                    GatewayPublicKey);
-    FKomunikace.SendJoinedFrame(forwardPart, identity, gateway, mtOrder, kGatewayPort);
-    Note([&] { FOrders.Step(phaseCustomer, TExchangeStep::PaymentSent, {}); });
-    FKomunikace.SendEnvelopeFrame(gateway, kGatewayPort, IntToStr(totalPrice), mtTotal,
-                                  GatewayPublicKey, GatewaySymmetricKey.Get());
-    Note([&] { FOrders.Step(phaseCustomer, TExchangeStep::TotalSent, {}); });
-    GatewayHeard();
+    FKomunikace.SendJoinedFrame(forwardPart, identity, GatewayAddress, mtOrder, kGatewayPort,
+                                GatewayNote(TExchangeStep::PaymentSent));
+    // Remembered as it is committed to the outbox, not when it leaves a second or two later:
+    // a replay handled meanwhile must not find it unknown.
+    RememberForwarded(forwardPart);
+    FKomunikace.SendEnvelopeFrame(GatewayAddress, kGatewayPort, IntToStr(totalPrice), mtTotal,
+                                  GatewayPublicKey, GatewaySymmetricKey.Get(),
+                                  GatewayNote(TExchangeStep::TotalSent));
 }
 
 void TMerchant::Credit(const Bytes& frame) {
@@ -381,7 +484,8 @@ void TMerchant::Credit(const Bytes& frame) {
                          opened ? TExchangeStep::Refused : TExchangeStep::VerdictDigestError,
                          verdict);
         });
-        RelayError(verdict, FPhaseCustomer);
+        // A verdict that did not open was made by a stranger: load may drop its relay.
+        RelayError(verdict, FPhaseCustomer, opened ? TDatagramClass::Kept : TDatagramClass::Reply);
         return;
     }
     FLog.Append(Cz("   Na účet obchodníka byla připsána částka ") + verdict + Cz(" Kč"));

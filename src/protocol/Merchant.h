@@ -10,12 +10,16 @@
 #include "base/Secret.h"
 #include "hash/StringFormat.h"
 #include "protocol/Komunikace.h"
+#include "protocol/ReplayGuard.h"
 #include "protocol/Seams.h"
+#include "rsa/PrivateKey.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <list>
+#include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -57,6 +61,8 @@ constexpr std::size_t kMaxCustomers = 1000;
 constexpr std::size_t kMaxWaitingOrders = 100;
 // A gateway phase that hears nothing from the gateway for this long is given up.
 constexpr std::int64_t kGatewayTimeoutMs = 30000;
+// How many payment blocks that went to the gateway the merchant recognises (the newest).
+constexpr std::size_t kMaxForwardedBlocks = TReplayGuard::kMaxRemembered;
 
 // What the merchant keeps of one customer between its datagrams. A customer is an IP address:
 // replies go to port 2000 whatever port it sent from. The symmetric key is wiped when it is
@@ -73,10 +79,10 @@ class TMerchant {
 public:
     // `hashManager1` is the window's hash manager, which the identity digest uses; `orders`
     // is told each step of every exchange from its order on.
+    // The outbox of `komunikace` shows its faults in `log` while the merchant lives.
     TMerchant(ILog& log, ISettings& settings, TKomunikace& komunikace, THashManager& hashManager1,
-              IOrderSteps& orders = NoOrderSteps())
-        : FLog(log), FSettings(settings), FKomunikace(komunikace), FHashManager1(hashManager1),
-          FOrders(orders) {}
+              IOrderSteps& orders = NoOrderSteps());
+    ~TMerchant();
     TMerchant(const TMerchant&) = delete;
     TMerchant& operator=(const TMerchant&) = delete;
 
@@ -85,9 +91,10 @@ public:
     // HandleMessage, with a fault that stops the handling shown as one log line "*** <message>".
     void Receive(const Bytes& frame, const std::string& fromIP);
     // The window's tick: gives up a gateway phase that has heard nothing from the gateway for
-    // kGatewayTimeoutMs (a "***" line, and the error as 0x16 to its customer) and starts the
-    // next waiting order. Faults are shown in the log; nothing happens while a datagram is
-    // being handled.
+    // kGatewayTimeoutMs (a "***" line, and the error as 0x16 to its customer), withdraws what
+    // of the phase still waits in the outbox, and starts the next waiting order. The time
+    // counts from the last datagram that actually left for the gateway or came from it.
+    // Faults are shown in the log; nothing happens while a datagram is being handled.
     void CheckGatewayTimeout();
 
     // The state of the customer at `address`, or nullptr when it has none.
@@ -103,12 +110,22 @@ public:
     const std::string& GatewayCustomer() const { return FPhaseCustomer; }
     // The customers whose accepted orders wait for the gateway, first served first.
     std::vector<std::string> WaitingOrders() const;
+    // The address the current (or last) phase's 0x60 went to; empty until it has left. Only
+    // from there are the gateway's messages taken during a phase.
+    const std::string& PhaseGatewayIP() const { return FPhaseGatewayIP; }
+    // Whether this payment block (a forward part) has gone to the gateway in this run, among
+    // the newest kMaxForwardedBlocks; how many are remembered.
+    bool WasForwarded(const Bytes& forwardPart) const;
+    std::size_t ForwardedCount() const { return FForwarded.Size(); }
+    // Remembers a block as forwarded, forgetting the oldest beyond kMaxForwardedBlocks.
+    void RememberForwarded(const Bytes& forwardPart);
 
     // The merchant's own keys and what it knows of the gateway, alive for the whole run. The
     // private key text and the gateway's symmetric key are wiped when they are replaced and
     // when the merchant goes. GatewayAddress is the gateway of the current (or last) phase.
+    // A private key made in this process keeps its factors, which open a 0x59 faster.
     Bytes MerchantPublicKey;
-    SecretBytes MerchantPrivateKey;
+    TRsaPrivateKey MerchantPrivateKey;
     std::string GatewayAddress;
     Bytes GatewayPublicKey;
     SecretBytes GatewaySymmetricKey;
@@ -123,14 +140,23 @@ private:
     void CustomerKey(const Bytes& frame, const std::string& fromIP);       // 0x63
     void CustomerSymmetric(const Bytes& frame, const std::string& fromIP); // 0x59
     void Order(const Bytes& frame, const std::string& fromIP);             // 0x4F
-    void GatewayKey(const Bytes& frame);                                   // 0x5F
+    void GatewayKey(const Bytes& frame, const std::string& fromIP);        // 0x5F
     void Credit(const Bytes& frame);                                       // 0x09
     // 0x14, 0x19 and 0x15; `customer` is the one whose exchange it closes.
     void Closing(const Bytes& frame, const Bytes& symmetricKey, int type,
                  const std::string& customer);
+    // During a phase, a gateway message from any address but the phase gateway's is refused.
+    void CheckGatewaySender(int type, const std::string& fromIP) const;
+    // Refuses a payment block that went to the gateway before: a "***" line, the text to the
+    // customer as 0x16 and the book's `replayed` step. True when it did so.
+    // With `order`, the accepted order that brought the block: the book keeps it as an exchange
+    // of its own (IOrderSteps::OrderReplayed), so that the exchange the customer may have open
+    // is not ended by whoever replayed its order.
+    bool RefusedAsReplay(const std::string& customer, const Bytes& forwardPart,
+                         const TAcceptedOrder* order = nullptr);
     // Logs an error text and the end line, and passes the text on to the customer at `host`
-    // as 0x16, sealed with that customer's keys.
-    void RelayError(const Bytes& text, const std::string& customerHost);
+    // as 0x16, sealed with that customer's keys; `cls` says whether load may drop it.
+    void RelayError(const Bytes& text, const std::string& customerHost, TDatagramClass cls);
 
     // An accepted order goes to the gateway at once when no other exchange is in its gateway
     // phase, else it waits (or is refused when the queue is full).
@@ -139,6 +165,10 @@ private:
     void EndGatewayPhase() { FPhaseActive = false; }
     // A message from the gateway during the phase: the timeout starts again.
     void GatewayHeard();
+    // How a datagram of the current phase to the gateway is sent: never dropped for load,
+    // withdrawn when the phase times out, and restarting the timeout when it leaves, when it
+    // also reports `step` (unless it is the phase's own 0x60).
+    TSendNote GatewayNote(std::optional<TExchangeStep> step);
     // Starts the first waiting order when no phase is active; faults are logged, never raised.
     void StartWaitingOrder();
     bool IsBusy(const std::string& customer) const;
@@ -158,8 +188,15 @@ private:
     std::deque<TWaitingOrder> FWaiting;
     std::string FPhaseCustomer;
     bool FPhaseActive = false;
+    std::uint64_t FPhaseId = 0; // counts the phases; tags their datagrams in the outbox
+    std::string FPhaseGatewayIP;
+    bool FPhaseKeyTaken = false; // the phase's one 0x5F has come
+    // Keyed digests of the payment blocks forwarded in this run (its key drawn at start).
+    TReplayGuard FForwarded;
     std::int64_t FGatewayHeardMs = 0;
-    int FHandling = 0; // datagrams being handled (a host-name lookup may nest them)
+    int FHandling = 0; // datagrams being handled
+    // Alive while the merchant is: what runs when a datagram leaves finds out through it.
+    std::shared_ptr<TMerchant*> FSelf;
 };
 
 // Splits the order text into lines and gives line i (1-based) as name, count and price;

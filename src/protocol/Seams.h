@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,12 +40,24 @@ public:
     virtual Bytes Text(TSetting field) = 0;
 };
 
+// The outcome of looking a destination's host up: the address to send to, or the fault.
+struct THostLookup {
+    bool Succeeded = false;
+    std::string Address;
+    std::string Fault;
+};
+
 // Sends `data` as one datagram to host:port. The real transport makes a fresh endpoint bound
 // to local port 2000 for every datagram; faults of the endpoint pass on to the caller.
 class ITransport {
 public:
     virtual ~ITransport() = default;
     virtual void Send(const std::string& host, int port, const Bytes& data) = 0;
+    // Looks `host` up without blocking: `done` runs later on the owner's thread, or at once
+    // when nothing needs looking up. The default sends to the host as it is.
+    virtual void Resolve(const std::string& host, std::function<void(const THostLookup&)> done) {
+        done({true, host, {}});
+    }
 };
 
 // The steps of an exchange that the merchant reports to its order book. Texts are CP1250, as
@@ -74,6 +87,7 @@ enum class TExchangeStep {
     CustomerClosed15,   // 0x15
     GatewayTimeout,     // the gateway's time ran out
     QueueFull,          // the accepted order was refused: too many waiting
+    Replayed,           // the accepted order's payment block had gone to the gateway before
     // The key exchange before an order: when each message came or went, never the keys.
     CustomerKeyReceived,          // 0x63
     MerchantKeySent,              // 0x60 to the customer
@@ -89,6 +103,11 @@ public:
     virtual void OrderAccepted(const TAcceptedOrder& order) = 0;
     virtual void OrderDigestError(const std::string& customer) = 0;
     virtual void Step(const std::string& customer, TExchangeStep step, const Bytes& text) = 0;
+    // An accepted order refused at once because its payment block went to the gateway before
+    // (TExchangeStep::Replayed, with the refusal's text). A book keeps it apart from the
+    // exchange that the customer may have open, which the replay, most likely not the
+    // customer's, must not end.
+    virtual void OrderReplayed(const TAcceptedOrder& order, const Bytes& text) = 0;
 };
 
 // Records nothing: the merchant without a book.
@@ -97,6 +116,7 @@ public:
     void OrderAccepted(const TAcceptedOrder&) override {}
     void OrderDigestError(const std::string&) override {}
     void Step(const std::string&, TExchangeStep, const Bytes&) override {}
+    void OrderReplayed(const TAcceptedOrder&, const Bytes&) override {}
 };
 
 } // namespace velkor

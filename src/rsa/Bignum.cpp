@@ -1,5 +1,6 @@
 // Limb arithmetic for RSA: schoolbook multiplication, normalised long division with an
-// under-estimated quotient limb, and a left-to-right modular exponentiation with a 2-bit window.
+// under-estimated quotient limb, and modular exponentiation by Montgomery multiplication with a
+// fixed 4-bit window (an even modulus takes a division-based 2-bit window instead).
 // Every loop runs over significant limbs only, so numbers kept in oversized arrays stay cheap.
 #include "rsa/Bignum.h"
 
@@ -345,8 +346,295 @@ void NumModMul(Limb* a, const Limb* b, const Limb* c, const Limb* d, int n) {
     WipeWide(scratch.Remainder, std::max(bs + cs + 1, divisor.Size));
 }
 
-void NumModExp(Limb* a, const Limb* b, const Limb* c, int cn, const Limb* d, int dn) {
-    if (dn <= 0) return;
+namespace {
+
+// Montgomery arithmetic for an odd modulus m of Size words, R = W^Size: a number x is held as
+// x R mod m, and the product of two such is reduced by R^-1 with multiplications and shifts
+// only, no division. Nothing below branches or picks a memory address on the value of a number
+// (of the modulus, the operands or the exponent); only the sizes steer the loops. Carries and
+// borrows are taken from the high word of a double-width sum, and choices are made by masks.
+
+// Scratch of the Montgomery routines; the caller's TMontgomeryScratch wipes it.
+struct TMontgomeryScratch {
+    static constexpr int kWindowBits = 4;
+    static constexpr int kTableSize = 1 << kWindowBits;
+    Wide T[kMaxWide + 2];
+    Wide Chunk[kMaxWide];
+    Wide Pick[kMaxWide];
+    Wide Base[kDoubleWide];
+    Wide Result[kMaxWide];
+    Wide Table[kTableSize * kMaxWide];
+    int Used = 0; // words of the largest modulus these served
+
+    TMontgomeryScratch() = default;
+    TMontgomeryScratch(const TMontgomeryScratch&) = delete;
+    TMontgomeryScratch& operator=(const TMontgomeryScratch&) = delete;
+    ~TMontgomeryScratch() {
+        WipeWide(T, Used + 2);
+        WipeWide(Chunk, Used);
+        WipeWide(Pick, Used);
+        WipeWide(Result, Used);
+        WipeWide(Table, kTableSize * Used);
+    }
+};
+
+// All ones when x is zero, else zero.
+Wide ZeroMask(Wide x) {
+    return ((x | (Wide{0} - x)) >> (kWideBits - 1)) - 1;
+}
+
+// a = b - (t[0 .. s] - m) chosen by mask: a = t - m when that does not borrow, else t; t is
+// s words plus the top word ts (0 or 1) and below 2m.
+void SubtractIfNotBelow(Wide* a, const Wide* t, Wide ts, const Wide* m, int s) {
+    Wide borrow = 0;
+    for (int j = 0; j < s; ++j) {
+        const WideProduct d = WideProduct{t[j]} - m[j] - borrow;
+        a[j] = static_cast<Wide>(d);
+        borrow = static_cast<Wide>(d >> kWideBits) & 1;
+    }
+    // t < m exactly when the subtraction borrows beyond the top word.
+    const Wide keep = Wide{0} - (borrow & (ts ^ 1));
+    for (int j = 0; j < s; ++j) a[j] = (a[j] & ~keep) | (t[j] & keep);
+}
+
+struct TMontgomery {
+    Wide M[kMaxWide];
+    int Size = 0;
+    Wide Inverse = 0;  // -M^-1 mod W
+    Wide R2[kMaxWide]; // R^2 mod M
+
+    // m: the modulus, odd and above 1, of `limbs` limbs, the top one not zero.
+    TMontgomery(const Limb* m, int limbs, TMontgomeryScratch& s);
+    TMontgomery(const TMontgomery&) = delete;
+    TMontgomery& operator=(const TMontgomery&) = delete;
+    ~TMontgomery() {
+        WipeWide(M, Size);
+        WipeWide(R2, Size);
+        Inverse = 0;
+    }
+};
+
+// Asks GCC to unroll the next loop completely when its count is a constant (clang does that
+// unasked, and warns about the request where the count is not); other compilers compile the
+// loop as it is.
+#if defined(__GNUC__) && !defined(__clang__)
+#define VELKOR_UNROLL _Pragma("GCC unroll 16")
+#else
+#define VELKOR_UNROLL
+#endif
+
+// a = b c R^-1 mod m for b < m and any c of Size words; a may be b or c. The bound on b keeps
+// the running sum below 2m, so one masked subtraction leaves a below m. tt: Size + 2 words of
+// scratch; a fixed size works in a local array instead, which the unrolled loops keep in
+// registers as far as they go.
+template <int kFixedSize>
+void MontgomeryMulSized(Wide* a, const Wide* b, const Wide* c, const TMontgomery& mont, Wide* tt) {
+    const int s = kFixedSize != 0 ? kFixedSize : mont.Size;
+    const Wide* m = mont.M;
+    const Wide inverse = mont.Inverse;
+    Wide local[kFixedSize + 2];
+    Wide* t = kFixedSize != 0 ? local : tt;
+    VELKOR_UNROLL
+    for (int i = 0; i < s + 2; ++i) t[i] = 0;
+    VELKOR_UNROLL
+    for (int i = 0; i < s; ++i) {
+        const Wide x = c[i];
+        Wide carry = 0;
+        VELKOR_UNROLL
+        for (int j = 0; j < s; ++j) {
+            const WideProduct p = WideProduct{b[j]} * x + t[j] + carry;
+            t[j] = static_cast<Wide>(p);
+            carry = static_cast<Wide>(p >> kWideBits);
+        }
+        WideProduct top = WideProduct{t[s]} + carry;
+        t[s] = static_cast<Wide>(top);
+        t[s + 1] = static_cast<Wide>(top >> kWideBits);
+        // Adding u m makes the low word zero; the sum is then shifted down one word.
+        const Wide u = t[0] * inverse;
+        WideProduct p = WideProduct{u} * m[0] + t[0];
+        carry = static_cast<Wide>(p >> kWideBits);
+        VELKOR_UNROLL
+        for (int j = 1; j < s; ++j) {
+            p = WideProduct{u} * m[j] + t[j] + carry;
+            t[j - 1] = static_cast<Wide>(p);
+            carry = static_cast<Wide>(p >> kWideBits);
+        }
+        top = WideProduct{t[s]} + carry;
+        t[s - 1] = static_cast<Wide>(top);
+        t[s] = t[s + 1] + static_cast<Wide>(top >> kWideBits);
+    }
+    SubtractIfNotBelow(a, t, t[s], m, s);
+    if (kFixedSize != 0) WipeWide(local, s + 2);
+}
+
+// The sizes of a 512-bit modulus and of its factors get loops the compiler unrolls.
+void MontgomeryMul(Wide* a, const Wide* b, const Wide* c, const TMontgomery& mont, Wide* t) {
+    constexpr int kHalf = 256 / kWideBits;
+    if (mont.Size == kHalf)
+        MontgomeryMulSized<kHalf>(a, b, c, mont, t);
+    else if (mont.Size == 2 * kHalf)
+        MontgomeryMulSized<2 * kHalf>(a, b, c, mont, t);
+    else
+        MontgomeryMulSized<0>(a, b, c, mont, t);
+}
+
+// a = 2a mod m for a < m.
+void ModDouble(Wide* a, const TMontgomery& mont, Wide* t) {
+    const int s = mont.Size;
+    Wide carry = 0;
+    for (int j = 0; j < s; ++j) {
+        const Wide x = a[j];
+        t[j] = x << 1 | carry;
+        carry = x >> (kWideBits - 1);
+    }
+    SubtractIfNotBelow(a, t, carry, mont.M, s);
+}
+
+// a = b + c mod m and a = b - c mod m for b, c < m; a may be b or c.
+void ModAdd(Wide* a, const Wide* b, const Wide* c, const TMontgomery& mont, Wide* t) {
+    const int s = mont.Size;
+    Wide carry = 0;
+    for (int j = 0; j < s; ++j) {
+        const WideProduct sum = WideProduct{b[j]} + c[j] + carry;
+        t[j] = static_cast<Wide>(sum);
+        carry = static_cast<Wide>(sum >> kWideBits);
+    }
+    SubtractIfNotBelow(a, t, carry, mont.M, s);
+}
+
+void ModSub(Wide* a, const Wide* b, const Wide* c, const TMontgomery& mont) {
+    const int s = mont.Size;
+    Wide borrow = 0;
+    for (int j = 0; j < s; ++j) {
+        const WideProduct d = WideProduct{b[j]} - c[j] - borrow;
+        a[j] = static_cast<Wide>(d);
+        borrow = static_cast<Wide>(d >> kWideBits) & 1;
+    }
+    // A borrow means b < c: m is added back.
+    const Wide mask = Wide{0} - borrow;
+    Wide carry = 0;
+    for (int j = 0; j < s; ++j) {
+        const WideProduct sum = WideProduct{a[j]} + (mont.M[j] & mask) + carry;
+        a[j] = static_cast<Wide>(sum);
+        carry = static_cast<Wide>(sum >> kWideBits);
+    }
+}
+
+TMontgomery::TMontgomery(const Limb* m, int limbs, TMontgomeryScratch& s) {
+    Size = WideCount(limbs);
+    s.Used = std::max(s.Used, Size);
+    Pack(M, m, limbs);
+    // Newton's iteration for the inverse modulo W: x = m0 is right in its low 3 bits (m0 is
+    // odd), and each step doubles the number of right bits.
+    Wide x = M[0];
+    for (int i = 0; i < 6; ++i) x *= 2 - M[0] * x;
+    Inverse = Wide{0} - x;
+    // R^2 mod m: doublings from 2^start, a power below m (whose top limb is not zero), up to
+    // R 2^Size, the Montgomery form of 2^Size, then six Montgomery squarings (five with 32-bit
+    // words) that make it the form of 2^(Size W) = R, which is R^2. The counts depend on the
+    // sizes alone, not on the bits of m.
+    const int start = std::max(0, 32 * limbs - 33);
+    for (int i = 0; i < Size; ++i) R2[i] = 0;
+    R2[start / kWideBits] = Wide{1} << (start % kWideBits);
+    const int doublings = Size * kWideBits + Size - start;
+    for (int i = 0; i < doublings; ++i) ModDouble(R2, *this, s.T);
+    for (int i = 1; i < kWideBits; i <<= 1) MontgomeryMul(R2, R2, R2, *this, s.T);
+}
+
+// a (Size words) = b R mod m for b of bn words, any size: Horner's rule over Size-word pieces
+// of b, top first, each piece times R^2 reduced by R^-1 (a piece is below R, R^2 below m).
+void ToMontgomery(Wide* a, const Wide* b, int bn, const TMontgomery& mont, TMontgomeryScratch& s) {
+    const int size = mont.Size;
+    const int pieces = std::max(1, (bn + size - 1) / size);
+    for (int i = 0; i < size; ++i) s.Pick[i] = 0;
+    for (int k = pieces - 1; k >= 0; --k) {
+        for (int i = 0; i < size; ++i) {
+            const int at = k * size + i;
+            s.Chunk[i] = at < bn ? b[at] : 0;
+        }
+        MontgomeryMul(s.Pick, s.Pick, mont.R2, mont, s.T); // the sum so far, times R
+        MontgomeryMul(s.Chunk, mont.R2, s.Chunk, mont, s.T);
+        ModAdd(s.Pick, s.Pick, s.Chunk, mont, s.T);
+    }
+    for (int i = 0; i < size; ++i) a[i] = s.Pick[i];
+}
+
+// a = b R^-1 mod m, out of the Montgomery form.
+void FromMontgomery(Wide* a, const Wide* b, const TMontgomery& mont, TMontgomeryScratch& s) {
+    for (int i = 0; i < mont.Size; ++i) s.Chunk[i] = i == 0 ? 1 : 0;
+    MontgomeryMul(a, b, s.Chunk, mont, s.T);
+}
+
+// a = the Montgomery form of b^c mod m, b of bn words (any size), the exponent c of all its cn
+// limbs: a fixed window of 4 bits, every window one multiplication by the table entry it
+// names, and the entry taken by reading the whole table under masks, so that neither the
+// sequence of operations nor the addresses read depend on the exponent.
+void MontgomeryModExp(Wide* a, const Wide* b, int bn, const Limb* c, int cn,
+                      const TMontgomery& mont, TMontgomeryScratch& s) {
+    constexpr int kBits = TMontgomeryScratch::kWindowBits;
+    constexpr int kEntries = TMontgomeryScratch::kTableSize;
+    const int size = mont.Size;
+    Wide* table = s.Table;
+    // table[k] = b^k R mod m; entry 0 is R mod m, the form of 1.
+    for (int i = 0; i < size; ++i) s.Chunk[i] = i == 0 ? 1 : 0;
+    MontgomeryMul(table, mont.R2, s.Chunk, mont, s.T);
+    ToMontgomery(table + size, b, bn, mont, s);
+    for (int k = 2; k < kEntries; ++k)
+        MontgomeryMul(table + k * size, table + (k - 1) * size, table + size, mont, s.T);
+
+    for (int i = 0; i < size; ++i) s.Result[i] = table[i];
+    for (int bit = 32 * cn - kBits; bit >= 0; bit -= kBits) {
+        for (int k = 0; k < kBits; ++k) MontgomeryMul(s.Result, s.Result, s.Result, mont, s.T);
+        const Wide window = (c[bit / 32] >> (bit % 32)) & (kEntries - 1);
+        for (int i = 0; i < size; ++i) s.Pick[i] = 0;
+        for (int k = 0; k < kEntries; ++k) {
+            const Wide mask = ZeroMask(static_cast<Wide>(k) ^ window);
+            const Wide* entry = table + k * size;
+            for (int i = 0; i < size; ++i) s.Pick[i] |= entry[i] & mask;
+        }
+        MontgomeryMul(s.Result, s.Pick, s.Result, mont, s.T);
+    }
+    for (int i = 0; i < size; ++i) a[i] = s.Result[i];
+}
+
+// a = the Montgomery form of b^c mod m for a public exponent c (cn limbs): left to right over
+// its significant bits, multiplying only where a bit is set, which the exponent 65537 makes
+// sixteen squarings and one product.
+void MontgomeryModExpPublic(Wide* a, const Wide* b, int bn, const Limb* c, int cn,
+                            const TMontgomery& mont, TMontgomeryScratch& s) {
+    const int size = mont.Size;
+    ToMontgomery(s.Table, b, bn, mont, s);
+    const unsigned bits = NumBitLength(c, cn);
+    if (bits == 0) {
+        for (int i = 0; i < size; ++i) s.Chunk[i] = i == 0 ? 1 : 0;
+        MontgomeryMul(a, mont.R2, s.Chunk, mont, s.T);
+        return;
+    }
+    for (int i = 0; i < size; ++i) s.Result[i] = s.Table[i];
+    for (unsigned bit = bits - 1; bit-- > 0;) {
+        MontgomeryMul(s.Result, s.Result, s.Result, mont, s.T);
+        if ((c[bit / 32] >> (bit % 32)) & 1U) MontgomeryMul(s.Result, s.Result, s.Table, mont, s.T);
+    }
+    for (int i = 0; i < size; ++i) a[i] = s.Result[i];
+}
+
+// t (2n words) = b c (n words each), every word product formed whatever the values.
+void ConstantTimeMul(Wide* t, const Wide* b, const Wide* c, int n) {
+    for (int i = 0; i < 2 * n; ++i) t[i] = 0;
+    for (int i = 0; i < n; ++i) {
+        Wide carry = 0;
+        for (int j = 0; j < n; ++j) {
+            const WideProduct p = WideProduct{b[i]} * c[j] + t[i + j] + carry;
+            t[i + j] = static_cast<Wide>(p);
+            carry = static_cast<Wide>(p >> kWideBits);
+        }
+        t[i + n] = carry;
+    }
+}
+
+// The division-based exponentiation, kept for an even modulus (never an RSA modulus or a prime
+// candidate) and for the modulus 1. It branches on the exponent's bits.
+void DivisionModExp(Limb* a, const Limb* b, const Limb* c, int cn, const Limb* d, int dn) {
     const TDivisor divisor(d, dn);
     if (divisor.Size == 0) {
         // No product can be reduced by a zero modulus, so the running value stays 1.
@@ -398,6 +686,80 @@ void NumModExp(Limb* a, const Limb* b, const Limb* c, int cn, const Limb* d, int
     WipeWide(t, longest);
     WipeWide(scratch.Product, 2 * longest);
     WipeWide(scratch.Remainder, 2 * longest + 1);
+}
+
+} // namespace
+
+namespace {
+
+void ModExp(Limb* a, const Limb* b, const Limb* c, int cn, const Limb* d, int dn,
+            bool publicExponent) {
+    if (dn <= 0) return;
+    const int limbs = NumLimbCount(d, dn);
+    if ((d[0] & 1U) == 0 || (limbs == 1 && d[0] == 1)) {
+        DivisionModExp(a, b, c, cn, d, dn);
+        return;
+    }
+    TMontgomeryScratch s;
+    const TMontgomery mont(d, limbs, s);
+    const int bl = NumLimbCount(b, dn);
+    Pack(s.Base, b, bl);
+    if (publicExponent)
+        MontgomeryModExpPublic(s.Result, s.Base, WideCount(bl), c, cn, mont, s);
+    else
+        MontgomeryModExp(s.Result, s.Base, WideCount(bl), c, cn, mont, s);
+    FromMontgomery(s.Result, s.Result, mont, s);
+    Unpack(a, dn, s.Result, mont.Size);
+    WipeWide(s.Base, WideCount(bl));
+}
+
+} // namespace
+
+void NumModExp(Limb* a, const Limb* b, const Limb* c, int cn, const Limb* d, int dn) {
+    ModExp(a, b, c, cn, d, dn, false);
+}
+
+void NumModExpPublic(Limb* a, const Limb* b, const Limb* c, int cn, const Limb* d, int dn) {
+    ModExp(a, b, c, cn, d, dn, true);
+}
+
+void NumModExpCrt(Limb* a, const Limb* c, int cn, const TCrtKey& key) {
+    const int hn = key.HalfLimbs;
+    const int hs = WideCount(hn);
+    TMontgomeryScratch s;
+    const TMontgomery mp(key.P, hn, s);
+    const TMontgomery mq(key.Q, hn, s);
+    const int cl = NumLimbCount(c, cn);
+    Pack(s.Base, c, cl);
+    // m1 = c^dp mod p, kept in Montgomery form; m2 = c^dq mod q.
+    Wide m1[kMaxWide];
+    Wide m2[kMaxWide];
+    Wide h[kMaxWide];
+    Wide product[kDoubleWide];
+    MontgomeryModExp(m1, s.Base, WideCount(cl), key.DP, hn, mp, s);
+    MontgomeryModExp(m2, s.Base, WideCount(cl), key.DQ, hn, mq, s);
+    FromMontgomery(m2, m2, mq, s);
+    // h = (m1 - m2) q^-1 mod p: m2 is taken into p's Montgomery form, and the product of a
+    // Montgomery form with a plain number is plain.
+    ToMontgomery(h, m2, hs, mp, s);
+    ModSub(h, m1, h, mp);
+    Pack(s.Base, key.QInv, hn);
+    MontgomeryMul(h, h, s.Base, mp, s.T);
+    // The result m2 + h q is below p q, so it needs no reduction.
+    Pack(s.Base, key.Q, hn);
+    ConstantTimeMul(product, h, s.Base, hs);
+    Wide carry = 0;
+    for (int i = 0; i < 2 * hs; ++i) {
+        const WideProduct sum = WideProduct{product[i]} + (i < hs ? m2[i] : 0) + carry;
+        product[i] = static_cast<Wide>(sum);
+        carry = static_cast<Wide>(sum >> kWideBits);
+    }
+    Unpack(a, 2 * hn, product, 2 * hs);
+    WipeWide(m1, hs);
+    WipeWide(m2, hs);
+    WipeWide(h, hs);
+    WipeWide(product, 2 * hs);
+    WipeWide(s.Base, std::max(WideCount(cl), hs));
 }
 
 void NumModInverse(Limb* a, const Limb* b, const Limb* c, int n) {

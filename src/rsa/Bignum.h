@@ -39,7 +39,29 @@ void NumMod(Limb* r, const Limb* b, int bn, const Limb* c, int cn);
 // a = b * c mod d, all n limbs. a may alias b, c or both.
 void NumModMul(Limb* a, const Limb* b, const Limb* c, const Limb* d, int n);
 // a (dn limbs) = b^c mod d, b and d of dn limbs, the exponent c of cn limbs. a may alias b.
+// For an odd modulus the time and the memory addresses read depend on dn, cn and the lengths of
+// b and d only, not on the exponent's value: every one of the cn limbs of c is worked through,
+// so a secret exponent is passed with the width of its modulus, a public one with its own.
 void NumModExp(Limb* a, const Limb* b, const Limb* c, int cn, const Limb* d, int dn);
+// The same number for an exponent that is no secret (a public key's): only its significant bits
+// are worked through, and only its set bits cost a multiplication.
+void NumModExpPublic(Limb* a, const Limb* b, const Limb* c, int cn, const Limb* d, int dn);
+
+// The numbers of a private key that decipher by the Chinese remainder theorem, HalfLimbs limbs
+// each: the odd primes P and Q (their top limbs not zero), DP = d mod (P - 1),
+// DQ = d mod (Q - 1), QInv = Q^-1 mod P.
+struct TCrtKey {
+    const Limb* P;
+    const Limb* Q;
+    const Limb* DP;
+    const Limb* DQ;
+    const Limb* QInv;
+    int HalfLimbs;
+};
+// a (2 HalfLimbs limbs) = c^d mod PQ for c of cn limbs (any value), the same number as
+// NumModExp with d and PQ, in about a quarter of the time and as free of branches and
+// addresses that depend on the key's numbers.
+void NumModExpCrt(Limb* a, const Limb* c, int cn, const TCrtKey& key);
 // a = b^-1 mod c for coprime b and c, n limbs each.
 void NumModInverse(Limb* a, const Limb* b, const Limb* c, int n);
 // a = gcd(b, c), n limbs each.

@@ -125,7 +125,7 @@ bool IsProbablePrime(const Limb* number, int limbs, int rounds) {
     return MillerRabin(number, used, rounds);
 }
 
-TKeyPair MakeKeyPair(TKeyBits bits) {
+TKeyPair MakeKeyPair(TKeyBits bits, std::unique_ptr<TRsaFactors>* factors) {
     int modulusLimbs = 16;
     if (bits == TKeyBits::kb1024)
         modulusLimbs = 32;
@@ -147,10 +147,23 @@ TKeyPair MakeKeyPair(TKeyBits bits) {
     while (NumCompare(p, q, primeLimbs) == 0);
 
     NumMul(n, p, q, primeLimbs);
+    if (factors != nullptr) {
+        auto made = std::make_unique<TRsaFactors>();
+        made->HalfLimbs = primeLimbs;
+        NumAssign(made->P, p, primeLimbs);
+        NumAssign(made->Q, q, primeLimbs);
+        NumModInverse(made->QInv, q, p, primeLimbs);
+        *factors = std::move(made);
+    }
     NumSub(p, p, one, primeLimbs);
     NumSub(q, q, one, primeLimbs);
     NumMul(phi, p, q, primeLimbs);
     NumModInverse(d, e, phi, modulusLimbs);
+    if (factors != nullptr) {
+        // d has twice the limbs of p - 1 and q - 1, which fit in the same width.
+        NumMod((*factors)->DP, d, modulusLimbs, p, primeLimbs);
+        NumMod((*factors)->DQ, d, modulusLimbs, q, primeLimbs);
+    }
 
     TKeyPair pair;
     Bytes exponentField = NumberToKeyField(e, 4);

@@ -2,7 +2,10 @@
 // two random primes of half the modulus size each, public exponent 65537, and the two key texts.
 #pragma once
 
+#include "rsa/PrivateKey.h"
 #include "rsa/RSA.h"
+
+#include <memory>
 
 #include <string>
 
@@ -15,8 +18,9 @@ struct TKeyPair {
 
 // A fresh key pair for a component set to `bits`. The modulus has exactly 8N bits, so every
 // block of N - 1 bytes deciphers. Randomness comes from the kernel (getrandom); raises
-// velkor::Exception when the kernel cannot provide it.
-TKeyPair MakeKeyPair(TKeyBits bits);
+// velkor::Exception when the kernel cannot provide it. When `factors` is given, it receives the
+// numbers that decipher by the Chinese remainder theorem with the private key.
+TKeyPair MakeKeyPair(TKeyBits bits, std::unique_ptr<TRsaFactors>* factors = nullptr);
 
 // True when the number of `limbs` limbs is (with overwhelming probability) prime: trial division
 // by small primes, then `rounds` Miller-Rabin rounds with random bases.

@@ -28,10 +28,13 @@ void WipeNumber(Limb* number) {
     SecureWipe(number, sizeof(Limb) * KeyLimbs);
 }
 
-// Raises each block of `inSize` bytes (little-endian) to `exponent` modulo `modulus` and writes
-// the `outSize` least significant bytes of each result, block after block.
+// Raises each block of `inSize` bytes (little-endian) to `exponent` (`exponentLimbs` wide)
+// modulo `modulus` and writes the `outSize` least significant bytes of each result, block after
+// block; with `factors`, by the Chinese remainder theorem from them instead. Only a public
+// exponent may steer the work by its bits.
 void TransformBlocks(const char* in, std::size_t inSize, std::size_t blocks, char* out,
-                     std::size_t outSize, const Limb* exponent, const Limb* modulus) {
+                     std::size_t outSize, const Limb* exponent, int exponentLimbs,
+                     const Limb* modulus, const TRsaFactors* factors, bool publicExponent) {
     // The message and result numbers hold plain blocks (symmetric keys, digests), so they live
     // in key-material storage and are wiped with it, also when something below raises. The
     // storage is a heap block, aligned for any fundamental type; the limbs are made in it.
@@ -43,7 +46,12 @@ void TransformBlocks(const char* in, std::size_t inSize, std::size_t blocks, cha
         NumAssignZero(m, KeyLimbs);
         NumAssignZero(c, KeyLimbs);
         BlockToNumber(in + k * inSize, inSize, m);
-        NumModExp(c, m, exponent, KeyLimbs, modulus, KeyLimbs);
+        if (factors != nullptr)
+            NumModExpCrt(c, m, KeyLimbs, factors->Key());
+        else if (publicExponent)
+            NumModExpPublic(c, m, exponent, exponentLimbs, modulus, KeyLimbs);
+        else
+            NumModExp(c, m, exponent, exponentLimbs, modulus, KeyLimbs);
         NumberToBlock(c, out + k * outSize, outSize);
     }
 }
@@ -123,12 +131,28 @@ void TRSA::SetPrivateKey(const std::string& text) {
     NumAssignZero(FModulus, KeyLimbs);
     NumAssignZero(FPrivateExponent, KeyLimbs);
     FPrivateLoaded = false;
+    FFactors.reset();
     ReadKey(text, TKeyTextKind::Private, FModulus, FPrivateExponent);
+    FPrivateExponentLimbs = FModulusLimbs;
     FPrivateLoaded = true;
     // `text` may be this very key text; Assign copies it before the old bytes are wiped.
     FPrivateKey.Assign(text);
     FStatus = "Private key loaded OK";
     NotifyStatus();
+}
+
+void TRSA::SetPrivateKey(const TRsaPrivateKey& key) {
+    SetPrivateKey(key.Get());
+    if (key.Factors() != nullptr) FFactors = key.Factors()->Clone();
+}
+
+const TRsaFactors* TRSA::MatchingFactors() const {
+    if (!FFactors || 2 * FFactors->HalfLimbs != FModulusLimbs) return nullptr;
+    Limb product[2 * MaxHalfLimbs];
+    NumMul(product, FFactors->P, FFactors->Q, FFactors->HalfLimbs);
+    const bool same = NumCompare(product, FModulus, FModulusLimbs) == 0 &&
+                      NumLimbCount(FModulus, KeyLimbs) <= FModulusLimbs;
+    return same ? FFactors.get() : nullptr;
 }
 
 void TRSA::SetSignature(const std::string& text) {
@@ -163,7 +187,9 @@ std::string TRSA::PublicEncipher(BytesView data) {
     const std::size_t blocks = padded.size() / b;
 
     Bytes cipher(n * blocks, '\0');
-    TransformBlocks(padded.Get().data(), b, blocks, cipher.data(), n, FPublicExponent, FModulus);
+    // The public exponent is no secret: its own length sets the work.
+    TransformBlocks(padded.Get().data(), b, blocks, cipher.data(), n, FPublicExponent,
+                    NumLimbCount(FPublicExponent, KeyLimbs), FModulus, nullptr, true);
     return EncodeRadix64(cipher);
 }
 
@@ -186,7 +212,10 @@ Bytes TRSA::PrivateDecipher(std::string_view data) {
     const std::size_t blocks = cipher.size() / n;
     const std::size_t b = n - 1;
     Bytes result(b * blocks, '\0');
-    TransformBlocks(cipher.data(), n, blocks, result.data(), b, FPrivateExponent, FModulus);
+    // The private exponent is worked through over its key field's full width, whatever its
+    // value.
+    TransformBlocks(cipher.data(), n, blocks, result.data(), b, FPrivateExponent,
+                    FPrivateExponentLimbs, FModulus, MatchingFactors(), false);
 
     const std::size_t pad = static_cast<unsigned char>(result.back());
     const std::size_t keep = pad >= result.size() ? 0 : result.size() - pad;

@@ -8,10 +8,12 @@
 #include "base/Secret.h"
 #include "rsa/Bignum.h"
 #include "rsa/KeyText.h"
+#include "rsa/PrivateKey.h"
 #include "rsa/RsaErrors.h"
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -38,6 +40,9 @@ public:
     void SetPublicKey(const std::string& text);
     const std::string& PrivateKey() const { return FPrivateKey.Get(); }
     void SetPrivateKey(const std::string& text);
+    // The key text as above; a key that brings its factors deciphers by the Chinese remainder
+    // theorem while they match the modulus in use (a public key read later may replace it).
+    void SetPrivateKey(const TRsaPrivateKey& key);
     const std::string& Signature() const { return FSignature; }
     void SetSignature(const std::string& text);
     const std::string& Status() const { return FStatus; }
@@ -66,6 +71,8 @@ private:
     // Stores the status, fires the event, then raises E with the message.
     template <class E> [[noreturn]] void Fail(const char* status, const char* message);
     void ReadKey(const std::string& text, TKeyTextKind kind, Limb* first, Limb* second);
+    // The factors, when they are there and their product is the modulus in use.
+    const TRsaFactors* MatchingFactors() const;
 
     TKeyBits FKeyBits = TKeyBits::kb0512;
     TSymKeyLength FSymKeyLength = TSymKeyLength::sk64;
@@ -78,6 +85,8 @@ private:
     Limb FModulus[KeyLimbs] = {}; // shared: whichever key text was read last set it
     Limb FPrivateExponent[KeyLimbs] = {};
     Limb FSignatureValue[KeyLimbs] = {};
+    int FPrivateExponentLimbs = 0;         // the width of its key field
+    std::unique_ptr<TRsaFactors> FFactors; // of the private key, when it came with them
     bool FPublicLoaded = false;
     bool FPrivateLoaded = false;
     bool FSignatureLoaded = false;

@@ -4,6 +4,9 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QSocketNotifier>
+#include <QTimer>
+
+#include <algorithm>
 
 namespace velkor {
 
@@ -31,6 +34,37 @@ void QtEventLoop::Unwatch(TWatchId id) {
 
 void QtEventLoop::Post(std::function<void()> task) {
     QMetaObject::invokeMethod(FContext.get(), std::move(task), Qt::QueuedConnection);
+}
+
+IEventLoop::TTimerId QtEventLoop::AddTimer(std::function<void()> onTimeout) {
+    TTimerId id = FNextTimerId++;
+    auto timer = std::make_unique<QTimer>();
+    timer->setSingleShot(true);
+    // A coarse timer may fire up to 5 % early; the outbox's one-second spacing may not.
+    timer->setTimerType(Qt::PreciseTimer);
+    QObject::connect(timer.get(), &QTimer::timeout, FContext.get(),
+                     [callback = std::move(onTimeout)] { callback(); });
+    FTimers.emplace(id, std::move(timer));
+    return id;
+}
+
+void QtEventLoop::ArmTimer(TTimerId id, int milliseconds) {
+    auto it = FTimers.find(id);
+    if (it != FTimers.end()) it->second->start(std::max(milliseconds, 0));
+}
+
+void QtEventLoop::DisarmTimer(TTimerId id) {
+    auto it = FTimers.find(id);
+    if (it != FTimers.end()) it->second->stop();
+}
+
+void QtEventLoop::RemoveTimer(TTimerId id) {
+    auto it = FTimers.find(id);
+    if (it == FTimers.end()) return;
+    it->second->stop();
+    // The timer may be the one whose signal is running right now.
+    it->second.release()->deleteLater();
+    FTimers.erase(it);
 }
 
 void QtEventLoop::ProcessEvents(bool waitForMore) {

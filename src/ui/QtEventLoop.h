@@ -1,5 +1,6 @@
 // The endpoint's event loop over Qt: socket readiness through QSocketNotifier, tasks posted
-// to the GUI thread as queued calls, and QCoreApplication::processEvents on request.
+// to the GUI thread as queued calls, single-shot precise QTimers, and
+// QCoreApplication::processEvents on request.
 #pragma once
 
 #include "net/EventLoop.h"
@@ -10,6 +11,7 @@
 #include <memory>
 
 class QSocketNotifier;
+class QTimer;
 
 namespace velkor {
 
@@ -21,12 +23,18 @@ public:
     TWatchId WatchReadable(int fd, std::function<void()> onReadable) override;
     void Unwatch(TWatchId id) override;
     void Post(std::function<void()> task) override;
+    TTimerId AddTimer(std::function<void()> onTimeout) override;
+    void ArmTimer(TTimerId id, int milliseconds) override;
+    void DisarmTimer(TTimerId id) override;
+    void RemoveTimer(TTimerId id) override;
     void ProcessEvents(bool waitForMore) override;
 
 private:
     std::unique_ptr<QObject> FContext; // queued calls die with the loop
     std::map<TWatchId, std::unique_ptr<QSocketNotifier>> FWatches;
     TWatchId FNextId = 1;
+    std::map<TTimerId, std::unique_ptr<QTimer>> FTimers;
+    TTimerId FNextTimerId = 1;
 };
 
 } // namespace velkor

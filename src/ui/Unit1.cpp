@@ -9,6 +9,7 @@
 #include "hash/StringFormat.h"
 #include "net/NMUDP.h"
 #include "orders/SqliteOrderBook.h"
+#include "ui/CommandLine.h"
 #include "ui/OrdersWindow.h"
 
 #include <QAction>
@@ -18,6 +19,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QSocketNotifier>
 #include <QTextCursor>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -70,6 +72,9 @@ TForm1::TForm1(IClock& clock, TKeyPairSource keyPairs)
 
     NMUDP1 = new TNMUDP(this, FLoop);
     NMUDP1->SetName("NMUDP1");
+    // --bind: port 2004 of that address only, and every datagram sent from it.
+    NMUDP1->SetLocalAddress(MerchantOptions().BindAddress);
+    FTransport.SetLocalAddress(MerchantOptions().BindAddress);
     NMUDP1->OnDataReceived = [this](TComponent* sender, int numberBytes,
                                     const std::string& fromIP) {
         NMUDP1DataReceived(sender, numberBytes, fromIP);
@@ -88,16 +93,19 @@ TForm1::TForm1(IClock& clock, TKeyPairSource keyPairs)
         Form1 = nullptr;
         throw;
     }
-    // A book that cannot be opened is one "***" line; the merchant serves without it.
-    Orders.Open(DefaultOrderBookPath());
     GatewayTimer = new QTimer(this);
     GatewayTimer->setInterval(kGatewayTickMs);
-    QObject::connect(GatewayTimer, &QTimer::timeout, this,
-                     [this] { Merchant->CheckGatewayTimeout(); });
+    QObject::connect(GatewayTimer, &QTimer::timeout, this, [this] {
+        Merchant->CheckGatewayTimeout();
+        // A server's book connects again and writes what it kept meanwhile.
+        Orders.Tick();
+    });
     GatewayTimer->start();
 }
 
 TForm1::~TForm1() {
+    // A reader that has stalled for good costs the exit no more than this.
+    StdoutCopy.Drain(kStdoutDrainMs);
     // The book window reads the recorder, a member that goes before the widget tree does.
     delete OrdersWindow;
     // The components use the window's event loop, which goes before the component base does.
@@ -173,33 +181,71 @@ Bytes TForm1::FieldText(const QLineEdit* field) {
     return Utf8ToCp1250(field->text().toUtf8().toStdString());
 }
 
-void TForm1::AddToPane(const std::string& utf8, const Bytes& line) {
+// Laying out and painting the pane after every datagram cost more than handling it: under a
+// stream of datagrams the merchant fell behind and the kernel dropped most of them.
+void TForm1::AddToPane(std::string utf8) {
+    FPaneLines.push_back(std::move(utf8));
+    if (FPaneFlushQueued) return;
+    FPaneFlushQueued = true;
+    QTimer::singleShot(kPaneFlushMs, this, [this] { FlushPane(); });
+}
+
+void TForm1::FlushPane() {
+    FPaneFlushQueued = false;
+    if (FPaneLines.empty()) return;
     // A text document always holds one block, so the first line goes into it and every later
-    // line into a new block; an empty first line then still counts as a line. The document's
-    // block limit drops the oldest lines once the pane is full.
+    // line into a new block; an empty first line then still counts as a line. A line break in
+    // the inserted text starts a block, and the document's block limit drops the oldest lines
+    // once the pane is full.
+    QString text;
+    for (std::string& utf8 : FPaneLines) {
+        if (FPaneShowsLines) text += QLatin1Char('\n');
+        text += QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+        FPaneShowsLines = true;
+        SecureWipe(utf8);
+    }
+    FPaneLines.clear();
     QTextCursor cursor(Memo1->document());
     cursor.movePosition(QTextCursor::End);
-    if (FLineCount > 0) cursor.insertBlock();
-    cursor.insertText(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
-    FLineCount += 1 + std::count(line.begin(), line.end(), '\n');
+    cursor.insertText(text);
     Memo1->moveCursor(QTextCursor::End);
     Memo1->ensureCursorVisible();
 }
 
+void TForm1::WatchStdout() {
+    const bool waiting = StdoutCopy.Active() && StdoutCopy.Pending();
+    if (waiting && (!FStdoutNotifier || FStdoutNotifier->socket() != StdoutCopy.Descriptor())) {
+        delete FStdoutNotifier;
+        FStdoutNotifier =
+            new QSocketNotifier(StdoutCopy.Descriptor(), QSocketNotifier::Write, this);
+        QObject::connect(FStdoutNotifier, &QSocketNotifier::activated, this, [this] {
+            StdoutCopy.Flush();
+            WatchStdout();
+        });
+    }
+    if (FStdoutNotifier) FStdoutNotifier->setEnabled(waiting);
+}
+
 void TForm1::AppendLine(const Bytes& line) {
-    const std::string utf8 = Cp1250ToUtf8(line);
-    AddToPane(utf8, line);
+    if (FHeldLines) {
+        FHeldLines->push_back(line);
+        return;
+    }
+    std::string utf8 = Cp1250ToUtf8(line);
     StdoutCopy.Line(utf8);
+    WatchStdout();
+    AddToPane(std::move(utf8));
 }
 
 void TForm1::AppendSecretLine(const Bytes& line, std::size_t keyBytes) {
     std::string utf8 = Cp1250ToUtf8(line);
-    AddToPane(utf8, line);
     StdoutCopy.SecretLine(utf8, keyBytes);
-    SecureWipe(utf8);
+    WatchStdout();
+    AddToPane(std::move(utf8));
 }
 
 void TForm1::SetLogCap(int lines) {
+    FlushPane();
     Memo1->setMaximumBlockCount(lines);
 }
 
@@ -219,12 +265,14 @@ void TForm1::FormCreate() {
     TDateTimeParts start = FClock.Now();
     // A pair of this run alone: the private key that opens a captured 0x59 exists nowhere but
     // in this process. The key texts move into the merchant state without copies.
-    TKeyPair pair = FKeyPairs ? FKeyPairs() : MakeKeyPair(TKeyBits::kb0512);
+    std::unique_ptr<TRsaFactors> factors;
+    TKeyPair pair = FKeyPairs ? FKeyPairs() : MakeKeyPair(TKeyBits::kb0512, &factors);
     Merchant->MerchantPublicKey = std::move(pair.PublicKey);
-    Merchant->MerchantPrivateKey = SecretBytes(std::move(pair.PrivateKey));
+    Merchant->MerchantPrivateKey =
+        TRsaPrivateKey(SecretBytes(std::move(pair.PrivateKey)), std::move(factors));
     TDateTimeParts end = FClock.Now();
     AppendLine(Cz("   Privátní klíč:"));
-    Bytes privateHex = "   " + ToFormat(Merchant->MerchantPrivateKey, fmtHEX);
+    Bytes privateHex = "   " + ToFormat(Merchant->MerchantPrivateKey.View(), fmtHEX);
     AppendSecretLine(privateHex, Merchant->MerchantPrivateKey.size());
     SecureWipe(privateHex);
     AppendLine(Cz("   Veřejný klíč:"));
@@ -234,8 +282,17 @@ void TForm1::FormCreate() {
         return ((t.Hour * 60 + t.Minute) * 60 + t.Second) * 1000 + t.Millisecond;
     };
     int took = (ms(end) - ms(start) + 86400000) % 86400000 / 1000;
+    // The banner's last line says the merchant is ready, so the order book is open by then and
+    // an earlier run's open exchanges are marked interrupted. A book that cannot be opened is
+    // one "***" line, which still follows the banner; the merchant serves without the book.
+    std::vector<Bytes> bookLines;
+    FHeldLines = &bookLines;
+    // Raises nothing: its faults are its line.
+    Orders.Open(DefaultOrderBookPath(), MerchantName(MerchantOptions()));
+    FHeldLines = nullptr;
     AppendLine(Cz("   Hotovo , doba generování: ") +
                Format("%d:%.2d:%.2d", {took / 3600, took / 60 % 60, took % 60}));
+    for (const Bytes& line : bookLines) AppendLine(line);
 }
 
 void TForm1::NMUDP1DataReceived(TComponent*, int numberBytes, const std::string& fromIP) {
@@ -272,8 +329,10 @@ Bytes TForm1::Text(TSetting field) {
 }
 
 void TForm1::ClearMeno1Click() {
+    for (std::string& utf8 : FPaneLines) SecureWipe(utf8);
+    FPaneLines.clear();
+    FPaneShowsLines = false;
     Memo1->clear();
-    FLineCount = 0;
 }
 
 void TForm1::Konec1Click() {

@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class QAction;
 class QGroupBox;
@@ -28,6 +29,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
+class QSocketNotifier;
 class QTimer;
 
 namespace velkor {
@@ -79,9 +81,16 @@ public:
     // datagrams can exhaust memory through the pane. The standard-output copy keeps all.
     static constexpr int kLogCap = 100000;
     void SetLogCap(int lines);
+    // Lines reach Memo1 in one append at most every kPaneFlushMs, so that laying out and
+    // painting the pane costs once per interval rather than once per line or per datagram;
+    // FlushPane shows the waiting lines now.
+    static constexpr int kPaneFlushMs = 50;
+    void FlushPane();
+    // At exit, the standard-output copy's reader gets this long to take what waits for it.
+    static constexpr int kStdoutDrainMs = 2000;
 
-    // The order book, into which the merchant records every exchange; opened after the
-    // start-up banner at DefaultOrderBookPath().
+    // The order book, into which the merchant records every exchange; FormCreate opens it at
+    // DefaultOrderBookPath() before the banner's last line says the merchant is ready.
     TOrderRecorder Orders{*this};
     // The merchant state and its message handling; FormCreate sets its key pair.
     std::unique_ptr<TMerchant> Merchant;
@@ -113,7 +122,9 @@ public:
 
 private:
     void BuildWidgets();
-    void AddToPane(const std::string& utf8, const Bytes& line);
+    void AddToPane(std::string utf8);
+    // After a line went to the standard-output copy: watches its descriptor while bytes wait.
+    void WatchStdout();
     QLineEdit* AddField(QWidget* parent, const char* label, int x, int y, int labelWidth, int width,
                         const char* text, const char* unit = nullptr);
 
@@ -121,8 +132,14 @@ private:
     TKeyPairSource FKeyPairs;
     QtEventLoop FLoop;
     TUdpTransport FTransport{FLoop};
-    TKomunikace FKomunikace{FClock, FTransport};
-    long long FLineCount = 0; // lines in Memo1
+    TKomunikace FKomunikace{FClock, FTransport, &FLoop};
+    // The lines of this event-loop turn, not yet in Memo1 (wiped once shown: one may be a key).
+    std::vector<std::string> FPaneLines;
+    bool FPaneShowsLines = false; // Memo1 holds a line, so the next one starts a new block
+    bool FPaneFlushQueued = false;
+    // While FormCreate opens the order book: its lines, shown after the banner's last line.
+    std::vector<Bytes>* FHeldLines = nullptr;
+    QSocketNotifier* FStdoutNotifier = nullptr;
 };
 
 // The window, as every handler reaches it; assigned before FormCreate runs.

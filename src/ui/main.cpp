@@ -30,6 +30,8 @@ extern "C" void OnSignal(int) {
 
 int main(int argc, char** argv) {
     if (auto status = velkor::AnswerCommandLine(argc, argv)) return *status;
+    if (auto status = velkor::ReadMerchantOptions(argc, argv, velkor::MerchantOptions()))
+        return *status;
 
     // A standard descriptor that was closed at start would be taken by the next file, socket or
     // event descriptor opened, and the log copy would be written into it. /dev/null keeps
@@ -58,16 +60,8 @@ int main(int argc, char** argv) {
     // does.
     velkor::RegisterSampleModule();
 
-    velkor::TForm1* window = nullptr;
-    try {
-        window = new velkor::TForm1();
-    } catch (const std::exception& e) {
-        // Without a key pair the merchant cannot take part in any exchange.
-        std::fprintf(stderr, "velkor-merchant: %s\n", e.what());
-        return 1;
-    }
-    window->setAttribute(Qt::WA_DeleteOnClose);
-
+    // Before the window: its banner's last line says the merchant is ready, SIGTERM included. A
+    // signal that comes while the window is being made closes it once the event loop runs.
     if (::pipe(gSignalPipe) == 0) {
         struct sigaction sa = {};
         sa.sa_handler = OnSignal;
@@ -81,6 +75,16 @@ int main(int argc, char** argv) {
             if (velkor::Form1) velkor::Form1->Konec1Click();
         });
     }
+
+    velkor::TForm1* window = nullptr;
+    try {
+        window = new velkor::TForm1();
+    } catch (const std::exception& e) {
+        // Without a key pair the merchant cannot take part in any exchange.
+        std::fprintf(stderr, "velkor-merchant: %s\n", e.what());
+        return 1;
+    }
+    window->setAttribute(Qt::WA_DeleteOnClose);
 
     window->show();
     return app.exec();

@@ -7,6 +7,8 @@
 #include "cipher/DESX.h"
 #include "cipher/Gost.h"
 #include "cipher/IDEA.h"
+#include "cipher/Mars.h"
+#include "cipher/Misty.h"
 #include "cipher/NewDES.h"
 #include "cipher/RC2.h"
 #include "cipher/RC4.h"
@@ -72,6 +74,8 @@ TEST(CipherRegistry, BuiltInEntriesInOrder) {
         {"DES Triple 16byte=", TCipher_3DDES::Class()},
         {"DES Triple 24byte=", TCipher_3TDES::Class()},
         {"DESX=Copyright RSA Data Security", TCipher_DESX::Class()},
+        {"Mars=Patented", TCipher_Mars::Class()},
+        {"Misty 1=free for non-commercial", TCipher_Misty::Class()},
         {"NewDES=", TCipher_NewDES::Class()},
         {"RC2=", TCipher_RC2::Class()},
         {"RC4=Patented by RSA", TCipher_RC4::Class()},

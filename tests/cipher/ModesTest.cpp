@@ -64,7 +64,6 @@ public:
     TDateTimeParts Now() override { return {2024, 5, 6, 7, 8, 9, 10}; }
     TDateTimeParts UtcNow() override { return {2024, 5, 6, 5, 8, 9, 10}; }
     std::uint64_t PerformanceCounter() override { return 0x0000012300004567ull; }
-    void Sleep(int) override {}
 };
 
 const TCipherMode kStreamModes[] = {TCipherMode::cmCTS, TCipherMode::cmCBC, TCipherMode::cmCFB,

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 namespace velkor::test {
 namespace {
 
@@ -29,7 +31,7 @@ TEST_P(RealTransportAddresses, AreNamedInTheFaultLine) {
     FakeLog log;
     FakeSettings settings;
     settings.Fields[TSetting::GatewayAddress] = c.Address;
-    FakeClock clock; // the one-second wait is not what this shows
+    FakeClock clock; // the outbox's second is not what this shows
     PollEventLoop loop;
     TUdpTransport transport(loop);
     TKomunikace komunikace(clock, transport);
@@ -42,6 +44,14 @@ TEST_P(RealTransportAddresses, AreNamedInTheFaultLine) {
 
     merchant.Receive("4F0000" + BuildEnvelope("A;1;100", key, MerchantKeys().PublicKey),
                      "127.0.0.1");
+    // The outbox stepped through with the tests' clock; a name's lookup answers through the
+    // loop.
+    loop.RunUntil(
+        [&] {
+            RunOutbox(komunikace.Outbox(), clock);
+            return !log.Lines.empty() && log.Lines.back().starts_with("***");
+        },
+        std::chrono::seconds(30));
 
     ASSERT_FALSE(log.Lines.empty());
     EXPECT_EQ(log.Lines.back(), "*** " + c.Fault + " (adresa \"" + c.Address + "\", port 2003)");

@@ -31,7 +31,8 @@ const char* const kGatewayBin = VELKOR_GATEWAY_BIN;
 const char* const kOrdersBin = VELKOR_ORDERS_BIN;
 
 const std::string kHeader =
-    "id,started,customer,lines,goods,postage,packing,total,gateway,status,credited,finished";
+    "id,started,customer,lines,goods,postage,packing,total,gateway,status,credited,finished,"
+    "merchant";
 const std::string kIso = R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d)";
 const std::string kCredit = "   Na účet obchodníka byla připsána částka 558 Kč";
 
@@ -65,9 +66,11 @@ protected:
         return *FProcesses.back();
     }
 
-    // The merchant with its book at `path`, run by `prefix` (a program that starts it).
-    ChildProcess& StartMerchant(const std::string& path, std::vector<std::string> prefix = {}) {
-        prefix.insert(prefix.end(), {"/usr/bin/env", "VELKOR_ORDERS_DB=" + path, kMerchantBin});
+    // The merchant with its book at `path`, run by `prefix` (a program that starts it), from
+    // `program` (the build's, or a copy of it).
+    ChildProcess& StartMerchant(const std::string& path, std::vector<std::string> prefix = {},
+                                const std::string& program = kMerchantBin) {
+        prefix.insert(prefix.end(), {"/usr/bin/env", "VELKOR_ORDERS_DB=" + path, program});
         ChildProcess& merchant = Start("merchant", prefix);
         EXPECT_TRUE(merchant.WaitForLine(
             [](const std::string& l) { return l.rfind("   Hotovo , doba generování: ", 0) == 0; },
@@ -152,7 +155,7 @@ TEST_F(BookEndToEnd, WholeExchangeIsRecordedCreditedAndExported) {
     EXPECT_TRUE(std::regex_match(csv.Out[1], std::regex("1," + kIso +
                                                         ",127\\.0\\.0\\.1,2,350,123,85,"
                                                         "558,127\\.0\\.0\\.1,credited,558," +
-                                                        kIso + "\r")))
+                                                        kIso + ",[^,]+:2004\r")))
         << csv.Out[1];
 
     ToolRun show = Orders({"--db", book, "show", "1"});
@@ -219,14 +222,14 @@ TEST_F(BookEndToEnd, DigestErrorAndRefusalAreRecordedWithTheirEnds) {
 
     ToolRun csv = Orders({"--db", book, "export", "--csv"});
     ASSERT_EQ(csv.Out.size(), 3u);
-    EXPECT_TRUE(std::regex_match(
-        csv.Out[1],
-        std::regex("1," + kIso + ",127\\.0\\.0\\.1,0,,,,,,digest-error,," + kIso + "\r")))
+    EXPECT_TRUE(std::regex_match(csv.Out[1],
+                                 std::regex("1," + kIso + ",127\\.0\\.0\\.1,0,,,,,,digest-error,," +
+                                            kIso + ",[^,]+:2004\r")))
         << csv.Out[1];
     EXPECT_TRUE(std::regex_match(csv.Out[2], std::regex("2," + kIso +
                                                         ",127\\.0\\.0\\.1,2,350,123,85,"
                                                         "558,127\\.0\\.0\\.1,refused,," +
-                                                        kIso + "\r")))
+                                                        kIso + ",[^,]+:2004\r")))
         << csv.Out[2];
     // The gateway's own text is the refusal's step, as the log shows it.
     ToolRun show = Orders({"--db", book, "show", "2"});
@@ -256,22 +259,26 @@ TEST_F(BookEndToEnd, KillNineAfterTheOrderLeavesItOpenAndTheNextStartInterruptsI
     ASSERT_EQ(csv.Out.size(), 2u) << csv.Err;
     EXPECT_TRUE(std::regex_match(csv.Out[1], std::regex("1," + kIso +
                                                         ",127\\.0\\.0\\.1,2,350,123,85,"
-                                                        "558,127\\.0\\.0\\.1,open,,\r")))
+                                                        "558,127\\.0\\.0\\.1,open,,,[^,]+:2004\r")))
         << csv.Out[1];
 
+    // The banner's last line comes once the book is open and the earlier run's exchange is
+    // interrupted; the test still waits for that state itself rather than for the line.
     ChildProcess& again = StartMerchant(book);
     ASSERT_FALSE(HasFailure());
     // The merchant opens its book just after the banner.
-    WaitForBook(
+    auto interrupted = WaitForBook(
         book,
         [](const auto& l) { return l.size() == 1 && l[0].Status == TExchangeStatus::Interrupted; },
-        5s);
+        10s);
+    ASSERT_EQ(interrupted.size(), 1u);
+    EXPECT_EQ(interrupted[0].Status, TExchangeStatus::Interrupted);
     csv = Orders({"--db", book, "export", "--csv"});
     ASSERT_EQ(csv.Out.size(), 2u);
     EXPECT_TRUE(std::regex_match(csv.Out[1], std::regex("1," + kIso +
                                                         ",127\\.0\\.0\\.1,2,350,123,85,"
                                                         "558,127\\.0\\.0\\.1,interrupted,," +
-                                                        kIso + "\r")))
+                                                        kIso + ",[^,]+:2004\r")))
         << csv.Out[1];
     ToolRun show = Orders({"--db", book, "show", "1"});
     ASSERT_FALSE(show.Out.empty());
@@ -295,19 +302,24 @@ TEST_P(BadBooks, GiveOneClearLineAndTheExchangeIsServedAsBefore) {
     std::filesystem::create_directories(dir.File("velkor"));
     GetParam().Make(book);
     std::vector<std::string> prefix;
+    std::string program = kMerchantBin;
     if (GetParam().ReadOnlyFolder) {
-        // A folder's write bit stops everyone but root: as root, the merchant runs as nobody.
+        // A folder's write bit stops everyone but root: as root, the merchant runs as nobody,
+        // from a copy in the test's folder, since nobody may not reach the build (root's
+        // clone in /root, a folder only root may enter).
         if (::geteuid() == 0) {
             ASSERT_EQ(::chown(dir.File("velkor").c_str(), 65534, 65534), 0);
             ASSERT_EQ(::chown(book.c_str(), 65534, 65534), 0);
             ASSERT_EQ(::chmod(dir.File("").c_str(), 0755), 0);
+            program = dir.File("velkor-merchant");
+            std::filesystem::copy_file(kMerchantBin, program);
             prefix = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
         }
         ASSERT_EQ(::chmod(dir.File("velkor").c_str(), 0500), 0);
     }
     const std::string before = TempDir::Read(book);
     ChildProcess& gateway = StartGateway();
-    ChildProcess& merchant = StartMerchant(book, prefix);
+    ChildProcess& merchant = StartMerchant(book, prefix, program);
     ASSERT_FALSE(HasFailure());
     const std::string fault = "*** Chyba: knihu objednávek " + book +
                               " nelze otevřít: " + GetParam().Reason +

@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <deque>
 #include <functional>
+#include <optional>
 
 namespace velkor::peer {
 namespace {
@@ -89,10 +90,18 @@ public:
         Merchant.MerchantPrivateKey = SecretBytes(MerchantKeys().PrivateKey);
     }
 
-    // Starts the customer and delivers datagrams until nobody has anything more to say.
+    // Starts the customer and delivers datagrams until nobody has anything more to say,
+    // stepping the clock to each time the merchant's outbox sends.
     void Run() {
         Customer.Start();
-        while (!FQueue.empty()) {
+        for (;;) {
+            if (FQueue.empty()) {
+                std::optional<std::int64_t> next = FKomunikace.Outbox().NextDueMs();
+                if (!next) break;
+                Clock.Monotonic = std::max(Clock.Monotonic, *next);
+                FKomunikace.Outbox().SendDue();
+                continue;
+            }
             Packet p = FQueue.front();
             FQueue.pop_front();
             switch (p.Port) {

@@ -332,7 +332,6 @@ public:
     TDateTimeParts Now() override { return {}; }
     TDateTimeParts UtcNow() override { return {2024, 1, 1, 0, 0, 0, 0}; }
     std::uint64_t PerformanceCounter() override { return FCounter; }
-    void Sleep(int) override {}
 
 private:
     std::uint64_t FCounter;
@@ -383,7 +382,6 @@ TEST(HashRuns, EraseSeedAndOverwriteFromAKnownClock) {
         TDateTimeParts Now() override { return {}; }
         TDateTimeParts UtcNow() override { return {2024, 5, 6, 5, 8, 9, 10}; }
         std::uint64_t PerformanceCounter() override { return 0x0000012300004567ULL; }
-        void Sleep(int) override {}
     } clock;
     // 05:08:09.010 is 18489010 ms = 0x011A1EB2; XOR 0x00004567 XOR 0x00000123.
     EXPECT_EQ(ClockSeed(clock), 0x011A5AF6U);

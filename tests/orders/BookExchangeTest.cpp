@@ -19,8 +19,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <functional>
+#include <optional>
 
 namespace velkor::test {
 namespace {
@@ -75,13 +77,30 @@ public:
         if (!bookPath.empty()) Recorder.Open(bookPath);
     }
 
-    // Delivers datagrams until nobody has anything more to say; `gatewayHears` false drops
-    // everything sent to the gateway.
+    // Delivers datagrams until nobody has anything more to say, stepping the clock to each
+    // time the merchant's outbox sends; `gatewayHears` false drops everything sent to the
+    // gateway.
     void Run(bool gatewayHears = true) {
         Customer.Start();
-        while (!FQueue.empty()) {
+        Pump(gatewayHears);
+    }
+    // Hands the merchant one datagram from the customer's address, then delivers as Run does.
+    void Replay(const Bytes& frame) {
+        Merchant.Receive(frame, kHost);
+        Pump(true);
+    }
+    void Pump(bool gatewayHears) {
+        for (;;) {
+            if (FQueue.empty()) {
+                std::optional<std::int64_t> next = FKomunikace.Outbox().NextDueMs();
+                if (!next) break;
+                Clock.Monotonic = std::max(Clock.Monotonic, *next);
+                FKomunikace.Outbox().SendDue();
+                continue;
+            }
             Packet p = FQueue.front();
             FQueue.pop_front();
+            if (p.Port == kMerchantPort && p.Data.rfind("4F", 0) == 0) LastOrder = p.Data;
             if (p.Port == kMerchantPort) Merchant.Receive(p.Data, kHost);
             if (p.Port == kCustomerPort) Customer.Receive(p.Data, kHost);
             if (p.Port == kGatewayPort && gatewayHears) Gateway.Receive(p.Data, kHost);
@@ -96,6 +115,7 @@ public:
         FakeTransport transport(clock);
         TKomunikace komunikace(clock, transport);
         komunikace.SendEnvelopeFrame(kHost, kMerchantPort, text, type, digestKey, symmetricKey);
+        RunOutbox(komunikace.Outbox(), clock);
         return transport.Sent.back().Data;
     }
 
@@ -113,6 +133,7 @@ public:
     FakeLog MerchantLog;
     FakeSettings Settings;
     FakeClock Clock;
+    Bytes LastOrder; // the customer's last 0x4F
 
 private:
     std::deque<Packet> FQueue;
@@ -180,7 +201,7 @@ TEST(BookExchange, BookChangesNothingInTheLogOrOnTheWire) {
     Exchange without("");
     without.Run();
     EXPECT_EQ(with.PublicLog(), without.PublicLog());
-    EXPECT_EQ(with.Clock.Slept, without.Clock.Slept);
+    EXPECT_EQ(with.Clock.Monotonic, without.Clock.Monotonic); // the same sends at the same times
 }
 
 TEST(BookExchange, NoKeyPaymentBlockOrDigestReachesTheFile) {
@@ -304,6 +325,27 @@ TEST(BookExchange, RepeatedOrderReplacesTheOpenExchangeOfItsCustomer) {
     EXPECT_EQ(book.Detail(list[1].Id)->Steps.back().Kind, TStepKind::Superseded);
 }
 
+// The customer's 0x4F sent again after its exchange: accepted into the book, then refused as
+// a replay, with nothing more for the gateway.
+TEST(BookExchange, ReplayedOrderIsRecordedAsReplayedAndRefused) {
+    BookFolder folder;
+    const std::string path = folder.File("orders.sqlite");
+    Exchange x(path);
+    x.Run();
+    ASSERT_FALSE(x.LastOrder.empty());
+    x.Replay(x.LastOrder);
+    TSqliteOrderBook book(path, TBookAccess::Read);
+    auto list = book.Exchanges();
+    ASSERT_EQ(list.size(), 2u); // newest first
+    EXPECT_EQ(list[1].Status, TExchangeStatus::Credited);
+    EXPECT_EQ(list[0].Status, TExchangeStatus::Refused);
+    EXPECT_EQ(Kinds(*book.Detail(list[0].Id)),
+              (std::vector<TStepKind>{TStepKind::OrderReceived, TStepKind::Replayed}));
+    EXPECT_EQ(book.Detail(list[0].Id)->Steps.back().Detail,
+              "*** Chyba: tato platba už byla platební bráně předána, opakovaná objednávka se "
+              "odmítá");
+}
+
 TEST(BookExchange, TamperedOrderDuringAGatewayPhaseLeavesThePhasesExchangeToTheGateway) {
     BookFolder folder;
     const std::string path = folder.File("orders.sqlite");
@@ -330,6 +372,46 @@ TEST(BookExchange, TamperedOrderDuringAGatewayPhaseLeavesThePhasesExchangeToTheG
     ASSERT_EQ(tampered->Steps.size(), 2u);
     EXPECT_EQ(tampered->Steps[1].Kind, TStepKind::CustomerClosed15);
     EXPECT_EQ(tampered->Steps[1].Detail, "Děkuji");
+    EXPECT_TRUE(log.Lines.empty());
+}
+
+// A replay of the customer's order while its exchange is with the gateway: an exchange of its
+// own, refused, and the customer's exchange still hears its verdict and its closing.
+TEST(BookExchange, ReplayedOrderIsAnExchangeOfItsOwnAndLeavesTheOpenOneAlone) {
+    BookFolder folder;
+    const std::string path = folder.File("orders.sqlite");
+    FakeLog log;
+    std::int64_t now = 0;
+    TOrderRecorder recorder(log, [&] { return ++now; });
+    ASSERT_TRUE(recorder.Open(path));
+    TAcceptedOrder order;
+    order.Customer = kHost;
+    order.Lines = {{"A", 1, 100}};
+    order.Total = 100;
+    recorder.OrderAccepted(order);
+    const Bytes refusal = Cz("*** Chyba: tato platba už byla platební bráně předána, opakovaná "
+                             "objednávka se odmítá");
+    recorder.OrderReplayed(order, refusal);
+    recorder.Step(kHost, TExchangeStep::Credited, "100");
+    recorder.Step(kHost, TExchangeStep::CustomerClosed15, Cz("Děkuji"));
+
+    TSqliteOrderBook book(path, TBookAccess::Read);
+    auto accepted = book.Detail(1);
+    auto replayed = book.Detail(2);
+    ASSERT_TRUE(accepted && replayed);
+    EXPECT_EQ(accepted->Exchange.Status, TExchangeStatus::Credited);
+    EXPECT_EQ(accepted->Exchange.Credited, 100);
+    EXPECT_EQ(Kinds(*accepted),
+              (std::vector<TStepKind>{TStepKind::OrderReceived, TStepKind::Credited,
+                                      TStepKind::CustomerClosed15}));
+    EXPECT_EQ(replayed->Exchange.Status, TExchangeStatus::Refused);
+    EXPECT_EQ(replayed->Exchange.Total, 100);
+    EXPECT_TRUE(replayed->Exchange.Finished);
+    EXPECT_EQ(Kinds(*replayed),
+              (std::vector<TStepKind>{TStepKind::OrderReceived, TStepKind::Replayed}));
+    EXPECT_EQ(replayed->Steps[1].Detail, Cp1250ToUtf8(refusal));
+    EXPECT_STREQ(StepName(TStepKind::Replayed), "replayed");
+    EXPECT_EQ(StepFromName("replayed"), TStepKind::Replayed);
     EXPECT_TRUE(log.Lines.empty());
 }
 
@@ -360,6 +442,7 @@ public:
     void Record(const TStep&) override { Full(); }
     std::vector<TExchange> Exchanges(const TQuery&) override { return {}; }
     std::optional<TExchangeDetail> Detail(std::int64_t) override { return std::nullopt; }
+    std::vector<std::int64_t> Import(const std::vector<TExchangeDetail>&) override { Full(); }
 
 private:
     [[noreturn]] static void Full() {

@@ -73,17 +73,18 @@ TEST(BookText, CsvHasTheFixedHeaderAndEmptyFieldsWhileOpen) {
     credited.Status = TExchangeStatus::Credited;
     credited.Credited = 558;
     credited.Finished = 1796916985000;
+    credited.Merchant = "east, 127.0.0.10:2004";
     std::ostringstream out;
     WriteCsv(out, {digest, open, credited});
     EXPECT_EQ(out.str(),
               "id,started,customer,lines,goods,postage,packing,total,gateway,status,credited,"
-              "finished\r\n"
+              "finished,merchant\r\n"
               "1,2026-12-10T15:36:10+00:00,127.0.0.3,0,,,,,,digest-error,,"
-              "2026-12-10T15:36:10+00:00\r\n"
+              "2026-12-10T15:36:10+00:00,\r\n"
               "2,2026-12-10T15:36:20+00:00,127.0.0.2,2,350,123,85,558,\"Brána \"\"Česká\"\", "
-              "a.s.\",open,,\r\n"
+              "a.s.\",open,,,\r\n"
               "3,2026-12-10T15:36:20+00:00,127.0.0.2,2,350,123,85,558,127.0.0.1,credited,558,"
-              "2026-12-10T15:36:25+00:00\r\n");
+              "2026-12-10T15:36:25+00:00,\"east, 127.0.0.10:2004\"\r\n");
 }
 
 } // namespace

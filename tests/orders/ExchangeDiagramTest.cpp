@@ -143,6 +143,12 @@ INSTANTIATE_TEST_SUITE_P(
                        {{0, K::OrderReceived}, {10, K::PaymentSent}, {20, K::Refused}},
                        "*** Chyba identity obchodníka"),
                 "0x4F objednávka", 3, "odmítnuto – *** Chyba identity obchodníka"},
+        // Refused at once: its payment block had gone to the gateway before.
+        EndCase{"Replayed",
+                Detail(TExchangeStatus::Refused,
+                       {{0, K::CustomerKeyReceived}, {10, K::OrderReceived}, {10, K::Replayed}},
+                       "*** Chyba: platba již byla odeslána"),
+                "0x63 veřejný klíč zákazníka", 2, "odmítnuto – opakovaná platba odmítnuta"},
         EndCase{"DigestError",
                 Detail(TExchangeStatus::DigestError,
                        {{0, K::CustomerKeyReceived}, {5, K::OrderDigestError}}),

@@ -86,6 +86,26 @@ TEST_F(KeyExchange, BelongsToItsOwnCustomerAndStartsOverOnANewKey) {
                                         K::CustomerSymmetricKeyReceived, K::OrderReceived}));
 }
 
+// A refused replay opened with the keys of the address's latest key exchange: it takes that
+// key exchange, and the refusal follows the order.
+TEST_F(KeyExchange, GoesWithARefusedReplay) {
+    Steps("127.0.0.2", {kKey, kReply, kSymmetric});
+    TAcceptedOrder replay;
+    replay.Customer = "127.0.0.2";
+    replay.Lines = {{"A", 1, 100}};
+    replay.Goods = replay.Total = 100;
+    replay.Postage = replay.Packing = 0;
+    replay.Gateway = "127.0.0.9";
+    recorder.OrderReplayed(replay, "*** replayed");
+    EXPECT_EQ(Newest(),
+              (std::vector<K>{K::CustomerKeyReceived, K::MerchantKeySent,
+                              K::CustomerSymmetricKeyReceived, K::OrderReceived, K::Replayed}));
+    // The replay's 0x60 leaves after its order was written: no later order gets it.
+    Steps("127.0.0.2", {kReply});
+    Order("127.0.0.2");
+    EXPECT_EQ(Newest(), (std::vector<K>{K::OrderReceived}));
+}
+
 TEST_F(KeyExchange, RepeatedMessagesKeepTheirLatestTimeOnly) {
     Steps("127.0.0.2", {kKey, kReply, kSymmetric});
     for (int i = 0; i < 100; ++i) Steps("127.0.0.2", {kSymmetric, kReply});

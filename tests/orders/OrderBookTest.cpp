@@ -1,5 +1,5 @@
-// The SQLite order book: what a step leaves in the file, that it is there for a reader at
-// once, and every file it must refuse without changing a byte of it.
+// The SQLite order book: the file it makes, and every file it must refuse without changing a
+// byte of it. What both stores share is in BookStoresTest.cpp.
 #include "BookFixture.h"
 
 #include "orders/SqliteOrderBook.h"
@@ -25,15 +25,12 @@ TNewExchange Order(std::int64_t at, const std::string& customer) {
     return e;
 }
 
-TStep Step(std::int64_t exchange, std::int64_t at, TStepKind kind, std::string detail = {},
-           std::optional<TExchangeStatus> settles = {}, std::optional<std::int64_t> credited = {}) {
+TStep Step(std::int64_t exchange, std::int64_t at, TStepKind kind, std::string detail = {}) {
     TStep s;
     s.Exchange = exchange;
     s.At = at;
     s.Kind = kind;
     s.Detail = std::move(detail);
-    s.Settles = settles;
-    s.Credited = credited;
     return s;
 }
 
@@ -61,76 +58,6 @@ TEST(OrderBook, NewBookIsMadePrivateInWalModeWithItsSchemaVersion) {
     ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
     EXPECT_EQ(sqlite3_column_int(stmt, 0), 2) << "synchronous=FULL";
     sqlite3_finalize(stmt);
-}
-
-TEST(OrderBook, WholeExchangeReadsBackWithItsLinesAndSteps) {
-    BookFolder folder;
-    TSqliteOrderBook book(folder.File("orders.sqlite"), TBookAccess::Write);
-    std::int64_t id = book.Begin(Order(1000, "127.0.0.2"));
-    book.Record(Step(id, 2000, TStepKind::GatewayKeyReceived));
-    book.Record(Step(id, 3000, TStepKind::Credited, "558", TExchangeStatus::Credited, 558));
-    // A second verdict is kept as a step but settles nothing.
-    book.Record(Step(id, 4000, TStepKind::Refused, "*** x", TExchangeStatus::Refused));
-
-    auto detail = book.Detail(id);
-    ASSERT_TRUE(detail);
-    EXPECT_EQ(detail->Exchange.Status, TExchangeStatus::Credited);
-    EXPECT_EQ(detail->Exchange.Credited, 558);
-    EXPECT_EQ(detail->Exchange.Finished, 3000);
-    EXPECT_EQ(detail->Exchange.LineCount, 2);
-    EXPECT_EQ(detail->Exchange.Total, 558);
-    ASSERT_EQ(detail->Lines.size(), 2u);
-    EXPECT_EQ(detail->Lines[1].Name, "Čaj, \"zelený\"");
-    EXPECT_EQ(detail->Lines[1].Count, 10);
-    ASSERT_EQ(detail->Steps.size(), 4u);
-    EXPECT_EQ(detail->Steps[0].Kind, TStepKind::OrderReceived);
-    EXPECT_EQ(detail->Steps[2].At, 3000);
-    EXPECT_EQ(detail->Steps[3].Detail, "*** x");
-    EXPECT_FALSE(book.Detail(id + 1));
-}
-
-TEST(OrderBook, ListIsNewestFirstAndFiltersByStartTime) {
-    BookFolder folder;
-    TSqliteOrderBook book(folder.File("orders.sqlite"), TBookAccess::Write);
-    for (int i = 1; i <= 3; ++i) book.Begin(Order(i * 1000, "10.0.0." + std::to_string(i)));
-    auto all = book.Exchanges();
-    ASSERT_EQ(all.size(), 3u);
-    EXPECT_EQ(all[0].Customer, "10.0.0.3");
-    EXPECT_EQ(all[2].Customer, "10.0.0.1");
-    auto middle = book.Exchanges({2000, 3000});
-    ASSERT_EQ(middle.size(), 1u);
-    EXPECT_EQ(middle[0].Customer, "10.0.0.2");
-}
-
-TEST(OrderBook, OpenExchangesOfAnEarlierRunBecomeInterrupted) {
-    BookFolder folder;
-    const std::string path = folder.File("orders.sqlite");
-    std::int64_t open = 0, credited = 0;
-    {
-        TSqliteOrderBook book(path, TBookAccess::Write);
-        credited = book.Begin(Order(1000, "a"));
-        book.Record(Step(credited, 1500, TStepKind::Credited, "558", TExchangeStatus::Credited));
-        open = book.Begin(Order(2000, "b"));
-    }
-    TSqliteOrderBook book(path, TBookAccess::Write);
-    EXPECT_EQ(book.InterruptOpen(5000), 1);
-    EXPECT_EQ(book.Detail(open)->Exchange.Status, TExchangeStatus::Interrupted);
-    EXPECT_EQ(book.Detail(open)->Exchange.Finished, 5000);
-    EXPECT_EQ(book.Detail(open)->Steps.back().Kind, TStepKind::Interrupted);
-    EXPECT_EQ(book.Detail(credited)->Exchange.Status, TExchangeStatus::Credited);
-    EXPECT_EQ(book.InterruptOpen(6000), 0);
-}
-
-TEST(OrderBook, ReaderSeesEachStepAsSoonAsItIsRecorded) {
-    BookFolder folder;
-    const std::string path = folder.File("orders.sqlite");
-    TSqliteOrderBook writer(path, TBookAccess::Write);
-    std::int64_t id = writer.Begin(Order(1000, "a"));
-    TSqliteOrderBook reader(path, TBookAccess::Read);
-    EXPECT_EQ(reader.Detail(id)->Steps.size(), 1u);
-    writer.Record(Step(id, 2000, TStepKind::GatewayKeyReceived));
-    EXPECT_EQ(reader.Detail(id)->Steps.size(), 2u);
-    EXPECT_EQ(reader.Exchanges().size(), 1u);
 }
 
 // --- files the book must leave alone ----------------------------------------------------------
@@ -187,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
                                       std::to_string(TSqliteOrderBook::kApplicationId) +
                                       "; PRAGMA user_version = 7; CREATE TABLE later (x)");
                     },
-                    TBookFault::NewerSchema, "schéma verze 7 je novější než verze 1"}),
+                    TBookFault::NewerSchema, "schéma verze 7 je novější než verze 2"}),
     [](const auto& p) { return std::string(p.param.Name); });
 
 TEST(OrderBook, ReadOnlyFolderIsRefusedAndItsBookLeftAlone) {

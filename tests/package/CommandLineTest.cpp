@@ -26,6 +26,7 @@ std::vector<TProgram> Programs() {
         {"velkor-merchant", VELKOR_MERCHANT_BIN, false},
         {"velkor-customer", VELKOR_CUSTOMER_BIN, true},
         {"velkor-gateway", VELKOR_GATEWAY_BIN, true},
+        {"velkor-load", VELKOR_LOAD_BIN, true},
     };
 #ifdef VELKOR_ORDERS_BIN
     programs.push_back({"velkor-orders", VELKOR_ORDERS_BIN, true});
@@ -84,6 +85,22 @@ TEST(CommandLine, ConsoleProgramsRefuseAnUnknownOptionOnStandardErrorWithStatus2
         EXPECT_EQ(run.Status, 2) << run.Transcript;
         EXPECT_EQ(run.Out, "") << run.Transcript;
         EXPECT_NE(run.Err.find("--no-such-option"), std::string::npos) << run.Transcript;
+    }
+}
+
+TEST(CommandLine, MerchantRefusesABadBindOrNameBeforeItStarts) {
+    const TProgram merchant = Programs().front();
+    const std::pair<std::vector<std::string>, const char*> cases[] = {
+        {{"--bind", "127.0.0.300"}, "--bind 127.0.0.300: not a dotted IPv4 address"},
+        {{"--bind=merchant.example"}, "--bind merchant.example: not a dotted IPv4 address"},
+        {{"--bind"}, "--bind needs a value"},
+        {{"--name="}, "--name needs a value"},
+    };
+    for (const auto& [args, message] : cases) {
+        TRun run = RunProgram(merchant, args);
+        EXPECT_EQ(run.Status, 2) << run.Transcript;
+        EXPECT_EQ(run.Out, "") << run.Transcript;
+        EXPECT_EQ(run.Err, std::string("velkor-merchant: ") + message + "\n") << run.Transcript;
     }
 }
 

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # package.Deb: makes the Debian package of a complete build with cpack, checks its control data
-# (Debian's run-time packages, nothing of a build, a real maintainer), has lintian check it
-# when lintian is installed, checks its files, unpacks it with dpkg-deb -x
-# into a scratch root, and runs what it unpacked: every console program's --help and
-# --version, and the merchant headless, with nothing of a desktop session, up to its start-up
-# banner and SIGTERM, with nothing on standard error and exit status 0.
+# (Debian's run-time packages, nothing of a build, a real maintainer), has lintian check it,
+# checks its files, unpacks it with dpkg-deb -x into a scratch root, and runs what it
+# unpacked: every console program's --help and --version, and the merchant headless, with
+# nothing of a desktop session, up to its start-up banner and SIGTERM, with nothing on
+# standard error and exit status 0.
 # Usage: deb-test.sh CPACK BUILD_DIR VERSION OVERRIDES [PROGRAM...]  (the programs the build
 # installs; OVERRIDES lists the lintian tags that are meant so, one "tag  # why" a line)
 set -euo pipefail
@@ -24,6 +24,16 @@ fail() {
   exit 1
 }
 
+# What the case uses beyond Debian's essential set: cpack finds the programs with file and
+# names their run-time packages with dpkg-shlibdeps; man and desktop-file-validate check the
+# man pages and the desktop entry, lintian the whole package. scripts/install-deps.sh test
+# installs them all.
+for tool in file:file dpkg-shlibdeps:dpkg-dev man:man-db desktop-file-validate:desktop-file-utils \
+  lintian:lintian; do
+  command -v "${tool%%:*}" >/dev/null ||
+    fail "needs ${tool%%:*} (Debian package ${tool#*:}), which scripts/install-deps.sh test installs"
+done
+
 # --- the package ----------------------------------------------------------------------------
 if ! "$cpack" --config "$build/CPackConfig.cmake" -B "$scratch/out" >"$scratch/cpack.log" 2>&1; then
   cat "$scratch/cpack.log" >&2
@@ -37,8 +47,8 @@ depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
 needed=(libqt6widgets6 libqt6gui6 libqt6core6 libc6 libstdc++6 fonts-liberation)
 for program in "${programs[@]}"; do
-  # The order book's program reads SQLite through its C library.
-  [[ $program == velkor-orders ]] && needed+=(libsqlite3-0)
+  # The order book's program reads SQLite and PostgreSQL through their C libraries.
+  [[ $program == velkor-orders ]] && needed+=(libsqlite3-0 libpq5)
 done
 # The package names alone, one a line, without their versions.
 names=$(sed -e 's/ *([^)]*)//g' -e 's/, */\n/g' <<<"$depends")
@@ -53,27 +63,23 @@ address='^[^<]+ <[^@>]+@[^@>]+\.[a-z]+>$'
 
 # --- Debian's checker -----------------------------------------------------------------------
 # Every error and warning fails the test, but those whose tag the overrides list justifies.
-if command -v lintian >/dev/null; then
-  allowed=$(sed -e 's/#.*//' -e 's/[[:space:]]//g' -e '/^$/d' "$overrides")
-  # It ends with 1 when it found errors, with 2 or more when it could not check.
-  status=0
-  lintian --no-cfg "$deb" >"$scratch/lintian.log" 2>&1 || status=$?
-  if [[ $status -gt 1 ]]; then
-    cat "$scratch/lintian.log" >&2
-    fail "lintian could not check the package (status $status)"
-  fi
-  # "E: velkor: tag [context]" and "W: ..." lines; the tag is the third field.
-  complaints=$(grep -E '^[EW]: ' "$scratch/lintian.log" |
-    awk -v allowed="$allowed" 'BEGIN { n = split(allowed, a, "\n"); for (i = 1; i <= n; i++) ok[a[i]] = 1 }
-                                !($3 in ok)' || true)
-  if [[ -n $complaints ]]; then
-    cat "$scratch/lintian.log" >&2
-    fail "lintian: $(wc -l <<<"$complaints") errors or warnings not justified in $(basename "$overrides")"
-  fi
-  echo "lintian: no error or warning beyond $(basename "$overrides") ($(grep -c '' "$scratch/lintian.log") lines in all)"
-else
-  echo "lintian is not installed: the package is not checked by it"
+allowed=$(sed -e 's/#.*//' -e 's/[[:space:]]//g' -e '/^$/d' "$overrides")
+# It ends with 1 when it found errors, with 2 or more when it could not check.
+status=0
+lintian --no-cfg "$deb" >"$scratch/lintian.log" 2>&1 || status=$?
+if [[ $status -gt 1 ]]; then
+  cat "$scratch/lintian.log" >&2
+  fail "lintian could not check the package (status $status)"
 fi
+# "E: velkor: tag [context]" and "W: ..." lines; the tag is the third field.
+complaints=$(grep -E '^[EW]: ' "$scratch/lintian.log" |
+  awk -v allowed="$allowed" 'BEGIN { n = split(allowed, a, "\n"); for (i = 1; i <= n; i++) ok[a[i]] = 1 }
+                              !($3 in ok)' || true)
+if [[ -n $complaints ]]; then
+  cat "$scratch/lintian.log" >&2
+  fail "lintian: $(wc -l <<<"$complaints") errors or warnings not justified in $(basename "$overrides")"
+fi
+echo "lintian: no error or warning beyond $(basename "$overrides") ($(grep -c '' "$scratch/lintian.log") lines in all)"
 
 # --- its files ------------------------------------------------------------------------------
 dpkg-deb -x "$deb" "$scratch/root"
@@ -84,6 +90,7 @@ files=(
   share/icons/hicolor/48x48/apps/velkor-merchant.png
   share/icons/hicolor/128x128/apps/velkor-merchant.png
   lib/systemd/user/velkor-merchant.service
+  lib/systemd/user/velkor-merchant@.service
   share/doc/velkor/copyright
   share/doc/velkor/changelog.gz
 )
@@ -107,6 +114,8 @@ grep -qx 'ExecStart=/usr/bin/velkor-merchant' "$usr/lib/systemd/user/velkor-merc
   fail "the user unit does not start /usr/bin/velkor-merchant"
 grep -qx 'Environment=QT_QPA_PLATFORM=offscreen' "$usr/lib/systemd/user/velkor-merchant.service" ||
   fail "the user unit does not run the merchant headless"
+grep -qx 'ExecStart=/usr/bin/velkor-merchant --bind %i' "$usr/lib/systemd/user/velkor-merchant@.service" ||
+  fail "the template unit does not start the merchant on its instance's address"
 
 # --- the unpacked programs ------------------------------------------------------------------
 for program in "${programs[@]}"; do

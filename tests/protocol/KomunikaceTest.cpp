@@ -7,12 +7,14 @@
 #include "base/Exception.h"
 #include "hash/StringFormat.h"
 #include "protocol/Komunikace.h"
+#include "rsa/KeyGen.h"
 #include "rsa/RSA.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <set>
 
 namespace velkor {
@@ -38,20 +40,24 @@ TEST(Frames, Layout) {
     EXPECT_EQ(MakeFrame(0x03, ToFormat("558", fmtHEX)), "030006353538");
 }
 
-TEST(Frames, SendPlainFrameWaitsASecondAndSendsTheFrame) {
+TEST(Frames, SendPlainFrameQueuesTheFrameForASecondLater) {
     test::FakeClock clock;
     test::FakeTransport transport(clock);
     TKomunikace k(clock, transport);
+    const std::int64_t start = clock.Monotonic;
+    k.Outbox().BeginHandling();
     k.SendPlainFrame("10.0.0.7", 2000, "\x0A", 0x60);
     k.SendPlainFrame("10.0.0.7", 2003, "", 0x60);
+    EXPECT_TRUE(transport.Sent.empty()); // nothing leaves while the handling runs
+    test::RunOutbox(k.Outbox(), clock);
     ASSERT_EQ(transport.Sent.size(), 2u);
     EXPECT_EQ(transport.Sent[0].Data, "6000020A");
     EXPECT_EQ(transport.Sent[0].Host, "10.0.0.7");
     EXPECT_EQ(transport.Sent[0].Port, 2000);
     EXPECT_EQ(transport.Sent[1].Data, "600000");
-    EXPECT_EQ(clock.Slept, (std::vector<int>{1000, 1000}));
-    EXPECT_EQ(transport.Sent[0].SleepsBefore, 1u);
-    EXPECT_EQ(transport.Sent[1].SleepsBefore, 2u);
+    // Two ports are two destinations: both leave a second after the handling began.
+    EXPECT_EQ(transport.Sent[0].SentAtMs, start + 1000);
+    EXPECT_EQ(transport.Sent[1].SentAtMs, start + 1000);
 }
 
 struct ParseCase {
@@ -88,11 +94,29 @@ TEST(Frames, RsaFrameRoundTrip) {
     TKomunikace k(clock, transport);
     const Bytes key("\x00\x01\xFE\xFFsymmetric key 24 chars", 24);
     k.SendRsaFrame(key, MerchantKeys().PublicKey, "127.0.0.1", 2003, 0x58);
+    test::RunOutbox(k.Outbox(), clock);
     ASSERT_EQ(transport.Sent.size(), 1u);
     const Bytes& frame = transport.Sent[0].Data;
     EXPECT_EQ(frame.substr(0, 6), "5800AC"); // 86 radix-64 characters as 172 hex digits
     EXPECT_EQ(frame.size(), 6u + 172u);
     EXPECT_EQ(ParseRsaFrame(frame, MerchantKeys().PublicKey, MerchantKeys().PrivateKey), key);
+}
+
+// The merchant's own pair keeps its factors: a 0x59 opens by them to the same key, and faults
+// pass on as they do with the key text alone.
+TEST(Frames, RsaFrameOpensByTheKeysFactors) {
+    test::FakeClock clock;
+    test::FakeTransport transport(clock);
+    TKomunikace k(clock, transport);
+    std::unique_ptr<TRsaFactors> factors;
+    const TKeyPair pair = MakeKeyPair(TKeyBits::kb0512, &factors);
+    const TRsaPrivateKey own(SecretBytes(pair.PrivateKey), std::move(factors));
+    const Bytes key("\x00\x01\xFE\xFFsymmetric key 24 chars", 24);
+    k.SendRsaFrame(key, pair.PublicKey, "127.0.0.1", 2003, 0x59);
+    test::RunOutbox(k.Outbox(), clock);
+    ASSERT_EQ(transport.Sent.size(), 1u);
+    EXPECT_EQ(ParseRsaFrame(transport.Sent[0].Data, pair.PublicKey, own), key);
+    EXPECT_THROW(ParseRsaFrame("590000", pair.PublicKey, own), EConvertError);
 }
 
 TEST(Frames, RsaFrameFaultsPassOn) {
@@ -106,24 +130,26 @@ TEST(Frames, JoinedFrame) {
     test::FakeTransport transport(clock);
     TKomunikace k(clock, transport);
     k.SendJoinedFrame("0004ABCD", "0002EF", "gw", 0x4F, 2003);
+    test::RunOutbox(k.Outbox(), clock);
     ASSERT_EQ(transport.Sent.size(), 1u);
     EXPECT_EQ(transport.Sent[0].Data, "4F0004ABCD0002EF");
     EXPECT_EQ(transport.Sent[0].Port, 2003);
 }
 
-TEST(Frames, SendFaultPassesOnAfterTheWait) {
+TEST(Frames, SendFaultIsShownWhenTheDatagramIsDue) {
     test::FakeClock clock;
     test::FakeTransport transport(clock);
     transport.FailFor["0.0.0.0"] = "Null Remote Address";
     TKomunikace k(clock, transport);
-    try {
-        k.SendPlainFrame("0.0.0.0", 2000, "x", 0x60);
-        ADD_FAILURE() << "no fault";
-    } catch (const Exception& e) {
-        EXPECT_EQ(e.Message(), "Null Remote Address (adresa \"0.0.0.0\", port 2000)");
-    }
-    EXPECT_EQ(clock.Slept.size(), 1u);
+    std::vector<std::string> faults;
+    k.Outbox().SetFaultSink([&](const std::string& m) { faults.push_back(m); });
+    k.SendPlainFrame("0.0.0.0", 2000, "x", 0x60);
+    EXPECT_TRUE(faults.empty());
+    test::RunOutbox(k.Outbox(), clock);
+    EXPECT_EQ(faults,
+              (std::vector<std::string>{"Null Remote Address (adresa \"0.0.0.0\", port 2000)"}));
     EXPECT_TRUE(transport.Sent.empty());
+    EXPECT_EQ(k.Outbox().Size(), 0u);
 }
 
 // --- envelopes ----------------------------------------------------------------------------
@@ -149,6 +175,7 @@ TEST(Envelopes, SendEnvelopeFrameIsTypeAndBareEnvelope) {
     test::FakeTransport transport(clock);
     TKomunikace k(clock, transport);
     k.SendEnvelopeFrame("h", 2000, "abc", 0x16, MerchantKeys().PublicKey, "key");
+    test::RunOutbox(k.Outbox(), clock);
     ASSERT_EQ(transport.Sent.size(), 1u);
     EXPECT_EQ(transport.Sent[0].Data, "16" + BuildEnvelope("abc", "key", MerchantKeys().PublicKey));
 }

@@ -69,6 +69,12 @@ protected:
         log.Lines.clear();
         transport.Sent.clear();
         merchant.Receive(frame, from);
+        test::RunOutbox(komunikace.Outbox(), clock);
+    }
+    // The window's tick, and what it sends.
+    void Tick() {
+        merchant.CheckGatewayTimeout();
+        test::RunOutbox(komunikace.Outbox(), clock);
     }
     void Handshake(const std::string& from = kCustomerIP) {
         Receive(KeyFrame(0x63, CustomerKeys().PublicKey), from);
@@ -105,6 +111,7 @@ protected:
 // --- key exchange with the customer ---------------------------------------------------------
 
 TEST_F(MerchantTest, CustomerKeyIsStoredLoggedAndAnswered) {
+    const std::int64_t start = clock.Monotonic;
     Receive(KeyFrame(0x63, CustomerKeys().PublicKey), kCustomerIP);
     EXPECT_EQ(Customer().CustomerPublicKey, CustomerKeys().PublicKey);
     EXPECT_EQ(Customer().CustomerAddress, kCustomerIP);
@@ -116,7 +123,7 @@ TEST_F(MerchantTest, CustomerKeyIsStoredLoggedAndAnswered) {
     EXPECT_EQ(transport.Sent[0].Host, kCustomerIP);
     EXPECT_EQ(transport.Sent[0].Port, 2000);
     EXPECT_EQ(transport.Sent[0].Data, KeyFrame(0x60, MerchantKeys().PublicKey));
-    EXPECT_EQ(transport.Sent[0].SleepsBefore, 1u);
+    EXPECT_EQ(transport.Sent[0].SentAtMs, start + 1000);
 }
 
 TEST_F(MerchantTest, SecondCustomerKeyFromAnotherAddressReplacesOnlyKeyAndAddress) {
@@ -403,7 +410,7 @@ TEST_P(BadGatewayAddresses, AreNamedInTheFaultLine) {
     EXPECT_TRUE(transport.Sent.empty());
     EXPECT_EQ(Customer().TotalPrice, 558);
     EXPECT_EQ(merchant.GatewayAddress, c.Address);
-    EXPECT_EQ(clock.Slept.size(), 2u); // the handshake's 0x60, then the one attempt
+    EXPECT_EQ(komunikace.Outbox().Size(), 0u); // the one attempt, and nothing left waiting
 }
 
 INSTANTIATE_TEST_SUITE_P(Addresses, BadGatewayAddresses,
@@ -448,7 +455,7 @@ TEST_F(MerchantTest, GatewayAddressIsReadOnceAtTheAcceptedOrder) {
 
 TEST_F(MerchantTest, GatewayKeyIsAnsweredWithKeyIdentityAndTotal) {
     AcceptOrder();
-    clock.Slept.clear();
+    const std::int64_t start = clock.Monotonic;
     Bytes gatewaySymmetric = GatewayKeyArrives();
     ASSERT_EQ(log.Lines.size(), 2u);
     EXPECT_EQ(log.Lines[0], "   Ve\xF8"
@@ -459,7 +466,8 @@ TEST_F(MerchantTest, GatewayKeyIsAnsweredWithKeyIdentityAndTotal) {
     for (std::size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(transport.Sent[i].Host, kGatewayIP);
         EXPECT_EQ(transport.Sent[i].Port, 2003);
-        EXPECT_EQ(transport.Sent[i].SleepsBefore, i + 1); // a second before each
+        // A second after the handling began, then a second after each other.
+        EXPECT_EQ(transport.Sent[i].SentAtMs, start + 1000 * static_cast<std::int64_t>(i + 1));
     }
     // 0x58: the fresh key under the gateway's public key.
     EXPECT_EQ(transport.Sent[0].Data.substr(0, 6), "5800AC");
@@ -479,13 +487,84 @@ TEST_F(MerchantTest, GatewayKeyIsAnsweredWithKeyIdentityAndTotal) {
               "558");
 }
 
-TEST_F(MerchantTest, EveryGatewayKeyMakesAFreshSymmetricKey) {
+// One key per phase: a second would send the payment block to the gateway once more.
+TEST_F(MerchantTest, SecondGatewayKeyInAPhaseChangesNothing) {
     AcceptOrder();
-    Bytes first = GatewayKeyArrives();
-    Bytes second = GatewayKeyArrives();
-    EXPECT_NE(first, second);
-    EXPECT_EQ(second, merchant.GatewaySymmetricKey.Get());
+    const Bytes first = GatewayKeyArrives();
+    Receive(KeyFrame(0x5F, CustomerKeys().PublicKey), kGatewayIP);
+    EXPECT_EQ(log.Lines, (std::vector<Bytes>{Cz("*** Chyba: klíč platební brány v této fázi už "
+                                                "přišel, další klíč od 10.0.0.9 se odmítá, nic "
+                                                "se neodesílá")}));
+    EXPECT_TRUE(transport.Sent.empty());
+    EXPECT_EQ(merchant.GatewaySymmetricKey.Get(), first);
+    EXPECT_EQ(merchant.GatewayPublicKey, GatewayKeys().PublicKey);
+    EXPECT_TRUE(merchant.GatewayPhaseActive());
 }
+
+// A payment block goes to the gateway once: the same 0x4F again, after its exchange or with
+// the whole handshake replayed before it, is refused without a phase.
+TEST_F(MerchantTest, ReplayedPaymentBlockIsRefusedWithoutAGatewayPhase) {
+    AcceptOrder();
+    const Bytes key = GatewayKeyArrives();
+    Receive(EnvelopeFrame(0x09, "558", key, MerchantKeys().PublicKey), kGatewayIP);
+    ASSERT_FALSE(merchant.GatewayPhaseActive());
+    EXPECT_TRUE(merchant.WasForwarded(kForward));
+    const Bytes refusal = Cz("*** Chyba: tato platba už byla platební bráně předána, opakovaná "
+                             "objednávka se odmítá");
+    for (bool handshakeToo : {false, true}) {
+        if (handshakeToo) Handshake();
+        Receive(OrderFrame("A;2;300\r\nB;10;50"), kCustomerIP);
+        ASSERT_GE(log.Lines.size(), 2u);
+        EXPECT_EQ(log.Lines.end()[-2], refusal);
+        EXPECT_EQ(log.Lines.back(), EndLine());
+        ASSERT_EQ(transport.Sent.size(), 1u);
+        EXPECT_EQ(transport.Sent[0].Host, kCustomerIP);
+        EXPECT_EQ(OpenEnvelopeFrame(transport.Sent[0].Data, kCustomerSymmetric,
+                                    CustomerKeys().PublicKey, CustomerKeys().PrivateKey),
+                  refusal);
+        EXPECT_FALSE(merchant.GatewayPhaseActive());
+    }
+}
+
+TEST_F(MerchantTest, ForwardedBlocksAreRememberedUpToTheBound) {
+    auto block = [](std::size_t i) { return "0008" + IntToHex(static_cast<std::uint32_t>(i), 8); };
+    for (std::size_t i = 0; i <= kMaxForwardedBlocks; ++i) merchant.RememberForwarded(block(i));
+    EXPECT_EQ(merchant.ForwardedCount(), kMaxForwardedBlocks);
+    EXPECT_FALSE(merchant.WasForwarded(block(0))); // the oldest is forgotten
+    EXPECT_TRUE(merchant.WasForwarded(block(1)));
+    EXPECT_TRUE(merchant.WasForwarded(block(kMaxForwardedBlocks)));
+    merchant.RememberForwarded(block(5)); // known: nothing is forgotten for it
+    EXPECT_TRUE(merchant.WasForwarded(block(1)));
+}
+
+// During a phase, the gateway's messages count only from the address its 0x60 went to.
+class GatewayMessagesFromElsewhere : public MerchantTest,
+                                     public ::testing::WithParamInterface<int> {};
+
+TEST_P(GatewayMessagesFromElsewhere, AreRefusedAndChangeNothing) {
+    AcceptOrder();
+    EXPECT_EQ(merchant.PhaseGatewayIP(), kGatewayIP);
+    Bytes key;
+    if (GetParam() != 0x5F) key = GatewayKeyArrives();
+    const Bytes frame = GetParam() == 0x5F
+                            ? KeyFrame(0x5F, CustomerKeys().PublicKey)
+                            : EnvelopeFrame(GetParam(), "1", key, MerchantKeys().PublicKey);
+    Receive(frame, "10.0.0.66");
+    EXPECT_EQ(log.Lines, (std::vector<Bytes>{Format(
+                             Cz("*** Chyba: zpráva platební brány (0x%s) přišla od 10.0.0.66, "
+                                "ne od brány 10.0.0.9, nic se nemění"),
+                             {IntToHex(static_cast<std::uint32_t>(GetParam()), 2)})}));
+    EXPECT_TRUE(transport.Sent.empty());
+    EXPECT_TRUE(merchant.GatewayPhaseActive());
+    EXPECT_EQ(merchant.GatewaySymmetricKey.Get(), key);
+    // From the gateway itself, the same message counts.
+    Receive(frame, kGatewayIP);
+    EXPECT_FALSE(log.Lines.empty());
+    EXPECT_FALSE(log.Lines[0].starts_with("***")) << log.Lines[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, GatewayMessagesFromElsewhere,
+                         ::testing::Values(0x5F, 0x09, 0x14, 0x19));
 
 // With no accepted order there is no gateway address: the key is refused before anything
 // changes, and the exchange can still be had afterwards.
@@ -495,7 +574,6 @@ TEST_F(MerchantTest, GatewayKeyBeforeAnyOrderIsRefused) {
     EXPECT_EQ(log.Lines, (std::vector<Bytes>{Cz("*** Chyba: klíč platební brány přišel bez "
                                                 "přijaté objednávky, nic se neodesílá")}));
     EXPECT_TRUE(transport.Sent.empty());
-    EXPECT_EQ(clock.Slept.size(), 1u); // only the 0x60 of the handshake
     EXPECT_EQ(merchant.GatewayPublicKey, "");
     EXPECT_TRUE(merchant.GatewaySymmetricKey.empty());
 
@@ -576,7 +654,9 @@ TEST_F(MerchantTest, CreditWithABadDigestIsRelayed) {
 TEST_F(MerchantTest, CreditSealedWithAnEarlierGatewayKeyNoLongerOpens) {
     AcceptOrder();
     Bytes old = GatewayKeyArrives();
-    GatewayKeyArrives();
+    // The customer orders again, with a fresh payment block: a new phase and a new key.
+    Receive(OrderFrame("A;2;300\r\nB;10;50", "0004ABCD"), kCustomerIP);
+    ASSERT_NE(GatewayKeyArrives(), old);
     Receive(EnvelopeFrame(0x09, "1000", old, MerchantKeys().PublicKey), kGatewayIP);
     ASSERT_FALSE(log.Lines.empty());
     EXPECT_TRUE(log.Lines[0].starts_with("***")) << log.Lines[0];
@@ -682,13 +762,18 @@ protected:
     const TestCustomer B{"127.0.0.3", &OtherCustomerKeys(), "customer B's symmetric k", "0004BBBB"};
 
     // Datagrams that keep what the log and the transport held before them.
-    void Deliver(const Bytes& frame, const std::string& from) { merchant.Receive(frame, from); }
+    void Deliver(const Bytes& frame, const std::string& from) {
+        merchant.Receive(frame, from);
+        test::RunOutbox(komunikace.Outbox(), clock);
+    }
     void Hello(const TestCustomer& c) {
         Deliver(KeyFrame(0x63, c.Keys->PublicKey), c.IP);
         Deliver(RsaFrame(0x59, c.Symmetric, MerchantKeys().PublicKey), c.IP);
     }
-    void Order(const TestCustomer& c, const Bytes& order) {
-        Deliver("4F" + c.Forward + BuildEnvelope(order, c.Symmetric, MerchantKeys().PublicKey),
+    // With the customer's usual payment block, or with `forward`.
+    void Order(const TestCustomer& c, const Bytes& order, const Bytes& forward = {}) {
+        Deliver("4F" + (forward.empty() ? c.Forward : forward) +
+                    BuildEnvelope(order, c.Symmetric, MerchantKeys().PublicKey),
                 c.IP);
     }
     // A customer whose keys the merchant holds without a handshake (cheap for the bounds).
@@ -722,6 +807,23 @@ protected:
         return std::find(log.Lines.begin(), log.Lines.end(), line) != log.Lines.end();
     }
 };
+
+// An honest customer that orders twice, each time with a fresh payment block, is credited
+// twice.
+TEST_F(ManyCustomers, HonestCustomerOrderingTwiceIsCreditedTwice) {
+    for (const Bytes& forward : {A.Forward, Bytes("0004AAAB")}) {
+        Hello(A);
+        transport.Sent.clear();
+        Order(A, "A;1;1", forward);
+        ASSERT_EQ(SentTypes(), std::vector<int>{0x60});
+        Bytes sentForward, key;
+        EXPECT_EQ(GatewayPhase(sentForward, key), "209");
+        EXPECT_EQ(sentForward, forward);
+        log.Lines.clear();
+        Verdict("209", key);
+        EXPECT_EQ(log.Lines.back(), Cz("   Na účet obchodníka byla připsána částka 209 Kč"));
+    }
+}
 
 // The exchange that spoiled both: A's hello, B's hello, A's order, B's order.
 TEST_F(ManyCustomers, InterleavedExchangesAreEachCreditedInTurn) {
@@ -836,12 +938,12 @@ TEST_F(ManyCustomers, SilentGatewayIsGivenUpAfterThirtySeconds) {
     log.Lines.clear();
     transport.Sent.clear();
     clock.Monotonic += kGatewayTimeoutMs - 1;
-    merchant.CheckGatewayTimeout();
+    Tick();
     EXPECT_TRUE(log.Lines.empty());
     EXPECT_TRUE(transport.Sent.empty());
 
     clock.Monotonic += 1;
-    merchant.CheckGatewayTimeout();
+    Tick();
     const Bytes timeout = Cz("*** Chyba: platební brána neodpověděla do 30 s, platba zákazníka "
                              "127.0.0.2 se neuskutečnila");
     EXPECT_EQ(log.Lines,
@@ -868,17 +970,17 @@ TEST_F(ManyCustomers, EachGatewayMessageStartsTheThirtySecondsAgain) {
     Bytes forward, key;
     GatewayPhase(forward, key);
     clock.Monotonic += kGatewayTimeoutMs - 1;
-    merchant.CheckGatewayTimeout();
+    Tick();
     EXPECT_TRUE(merchant.GatewayPhaseActive());
     clock.Monotonic += 1;
     log.Lines.clear();
-    merchant.CheckGatewayTimeout();
+    Tick();
     EXPECT_FALSE(merchant.GatewayPhaseActive());
     ASSERT_FALSE(log.Lines.empty());
     EXPECT_TRUE(log.Lines[0].starts_with("*** ")) << log.Lines[0];
-    // The customer's next order goes to the gateway at once.
+    // The customer's next order, with a fresh payment block, goes to the gateway at once.
     transport.Sent.clear();
-    Order(A, "A;1;1");
+    Order(A, "A;1;1", "0004AAAB");
     EXPECT_EQ(SentTypes(), std::vector<int>{0x60});
 }
 
@@ -897,37 +999,35 @@ TEST_F(ManyCustomers, VerdictWithABadDigestKeepsThePhase) {
     EXPECT_EQ(merchant.GatewayCustomer(), B.IP);
 }
 
-// A host-name lookup processes pending events while a datagram is handled, the window's timer
-// among them; a tick then must not give up the phase under the handling's feet.
-TEST_F(ManyCustomers, TickDuringAHandlingDoesNothing) {
-    class TickingTransport final : public ITransport {
-    public:
-        void Send(const std::string&, int, const Bytes& data) override {
-            Types.push_back(HeaderNumber(data, 1, 2));
-            if (During) During();
-        }
-        std::function<void()> During;
-        std::vector<int> Types;
-    } ticking;
-    TKomunikace own{clock, ticking};
-    TMerchant m{log, settings, own, hashManager1};
-    m.MerchantPublicKey = MerchantKeys().PublicKey;
-    m.MerchantPrivateKey = SecretBytes(MerchantKeys().PrivateKey);
-    TCustomerState& a = m.UseCustomer(A.IP);
-    a.CustomerPublicKey = A.Keys->PublicKey;
-    a.CustomerSymmetricKey = SecretBytes(A.Symmetric);
-    m.Receive("4F" + A.Forward + BuildEnvelope("A;1;1", A.Symmetric, MerchantKeys().PublicKey),
-              A.IP);
-    ASSERT_TRUE(m.GatewayPhaseActive());
-    log.Lines.clear();
-    ticking.During = [&] {
-        clock.Monotonic += 2 * kGatewayTimeoutMs;
-        m.CheckGatewayTimeout();
-    };
-    m.Receive(KeyFrame(0x5F, GatewayKeys().PublicKey), kGatewayIP);
-    EXPECT_TRUE(m.GatewayPhaseActive());
-    EXPECT_EQ(ticking.Types, (std::vector<int>{0x60, 0x58, 0x4F, 0x03}));
-    for (const Bytes& line : log.Lines) EXPECT_FALSE(line.starts_with("***")) << line;
+// The phase's replies wait in the outbox for the gateway's name to be looked up. A lookup that
+// takes longer than the phase's 30 seconds gives the phase up, and nothing of it reaches the
+// gateway afterwards: the customer was told that the payment did not happen.
+TEST_F(ManyCustomers, PhaseGivenUpWhileItsRepliesWaitSendsNothingLater) {
+    settings.Fields[TSetting::GatewayAddress] = "gateway.example";
+    transport.Names["gateway.example"] = {true, kGatewayIP, {}};
+    Hello(A);
+    Order(A, "A;1;1");
+    ASSERT_EQ(transport.PendingLookups.size(), 1u);
+    transport.CompleteLookups();
+    test::RunOutbox(komunikace.Outbox(), clock);
+    ASSERT_EQ(SentTypes(), (std::vector<int>{0x60, 0x60}));
+    EXPECT_EQ(transport.Sent[1].Host, kGatewayIP);
+
+    // The idle destination is forgotten; the next datagrams to it need a lookup again.
+    clock.Monotonic += 5000;
+    komunikace.Outbox().SendDue();
+    transport.Sent.clear();
+    Deliver(KeyFrame(0x5F, GatewayKeys().PublicKey), kGatewayIP);
+    EXPECT_TRUE(transport.Sent.empty());
+    EXPECT_EQ(komunikace.Outbox().Size(), 3u);
+    clock.Monotonic += kGatewayTimeoutMs;
+    Tick();
+    EXPECT_FALSE(merchant.GatewayPhaseActive());
+    EXPECT_EQ(komunikace.Outbox().Size(), 0u);
+    EXPECT_EQ(SentTypes(), std::vector<int>{0x16}); // the timeout, to the customer
+    transport.CompleteLookups();
+    test::RunOutbox(komunikace.Outbox(), clock);
+    EXPECT_EQ(SentTypes(), std::vector<int>{0x16});
 }
 
 TEST_F(ManyCustomers, QueueHoldsAHundredOrdersAndRefusesMore) {
@@ -1044,6 +1144,7 @@ TEST_F(MerchantTest, ReplacedGatewayKeyIsGone) {
     AcceptOrder();
     const Bytes first = GatewayKeyArrives();
     ASSERT_EQ(first.size(), 24u);
+    Receive(OrderFrame("A;2;300\r\nB;10;50", "0004ABCD"), kCustomerIP); // a new phase
     const Bytes frame = KeyFrame(0x5F, GatewayKeys().PublicKey);
     test::FreedScan scan(first);
     Receive(frame, kGatewayIP);

@@ -77,6 +77,18 @@ protected:
         if (used > 0 && a[used - 1] == 0) a[used - 1] = static_cast<Limb>(Rng() | 1);
         return a;
     }
+    // A prime of exactly 32 limbs bits, its top two bits set as in the keys made here, drawn
+    // from the fixed seed.
+    Bn RandomPrime(int limbs) {
+        for (;;) {
+            Number candidate = Random(limbs, limbs);
+            for (Limb& x : candidate) x = static_cast<Limb>(Rng());
+            candidate[0] |= 1U;
+            candidate.back() |= 0xC0000000U;
+            Bn p = ToBn(candidate);
+            if (BN_check_prime(p.get(), Ctx.get(), nullptr) == 1) return p;
+        }
+    }
     int Between(int low, int high) {
         return low + static_cast<int>(Rng() % static_cast<unsigned>(high - low + 1));
     }
@@ -148,7 +160,8 @@ TEST_F(BignumDiff, ModExp) {
     struct Shape {
         int dn, used, en, eused, iterations;
     };
-    // The last rows are the costly full-width ones: few iterations there.
+    // The last rows are the costly full-width ones: few iterations there. Odd moduli take the
+    // Montgomery path and even ones the division-based one, so the iterations alternate.
     const Shape shapes[] = {
         {1, 1, 1, 1, 30},     {2, 2, 2, 1, 30},      {4, 3, 4, 4, 20},
         {16, 16, 16, 16, 8},  {132, 16, 132, 16, 6}, {132, 32, 132, 32, 2},
@@ -158,6 +171,7 @@ TEST_F(BignumDiff, ModExp) {
     for (const auto& s : shapes) {
         for (int iter = 0; iter < s.iterations; ++iter) {
             Number d = Random(s.dn, s.used);
+            d[0] = iter % 2 == 0 ? d[0] | 1U : d[0] & ~1U;
             // The base is below 2^(32 used), not necessarily below d.
             Number b = Random(s.dn, Between(0, s.used));
             Number e = Random(s.en, Between(1, s.eused));
@@ -170,6 +184,64 @@ TEST_F(BignumDiff, ModExp) {
             ASSERT_EQ(Hex(a), Hex(FromBn(expected.get(), a.size())))
                 << "dn=" << s.dn << " cn=" << s.en << "\nb=" << Hex(b) << "\ne=" << Hex(e)
                 << "\nd=" << Hex(d);
+            // The public exponent's way gives the same number.
+            NumModExpPublic(a.data(), b.data(), e.data(), s.en, d.data(), s.dn);
+            ASSERT_EQ(Hex(a), Hex(FromBn(expected.get(), a.size()))) << "public, d=" << Hex(d);
+        }
+    }
+}
+
+// Keys made by OpenSSL, deciphered by the factors and by the private exponent alone: both the
+// same number as BN_mod_exp, for bases below, at and above the modulus and at its factors.
+TEST_F(BignumDiff, ModExpByTheFactorsMatchesThePlainExponent) {
+    const int halves[] = {2, 8, 16, 32};
+    Bn e(BN_new()), one(BN_new()), p1(BN_new()), q1(BN_new()), phi(BN_new());
+    BN_set_word(e.get(), 65537);
+    BN_one(one.get());
+    for (int hn : halves) {
+        for (int key = 0; key < 2; ++key) {
+            Bn p(BN_new()), q(BN_new()), n(BN_new()), d(BN_new());
+            Bn dp(BN_new()), dq(BN_new()), qinv(BN_new());
+            do {
+                p = RandomPrime(hn);
+                q = RandomPrime(hn);
+                BN_sub(p1.get(), p.get(), one.get());
+                BN_sub(q1.get(), q.get(), one.get());
+                BN_mul(phi.get(), p1.get(), q1.get(), Ctx.get());
+            } while (BN_cmp(p.get(), q.get()) == 0 ||
+                     BN_mod_inverse(d.get(), e.get(), phi.get(), Ctx.get()) == nullptr);
+            BN_mul(n.get(), p.get(), q.get(), Ctx.get());
+            BN_mod(dp.get(), d.get(), p1.get(), Ctx.get());
+            BN_mod(dq.get(), d.get(), q1.get(), Ctx.get());
+            ASSERT_NE(BN_mod_inverse(qinv.get(), q.get(), p.get(), Ctx.get()), nullptr);
+            const auto half = static_cast<std::size_t>(hn);
+            const Number P = FromBn(p.get(), half), Q = FromBn(q.get(), half);
+            const Number DP = FromBn(dp.get(), half), DQ = FromBn(dq.get(), half);
+            const Number QI = FromBn(qinv.get(), half);
+            const Number N = FromBn(n.get(), 2 * half), D = FromBn(d.get(), 2 * half);
+            const TCrtKey crt{P.data(), Q.data(), DP.data(), DQ.data(), QI.data(), hn};
+
+            Number wideP = P, wideQ = Q;
+            wideP.resize(2 * half);
+            wideQ.resize(2 * half);
+            std::vector<Number> bases = {Number(2 * half, 0), N, wideP, wideQ,
+                                         Number(2 * half, ~0U)};
+            Number below = N;
+            below[0] -= 1;
+            bases.push_back(below);
+            for (int i = 0; i < 6; ++i) bases.push_back(Random(2 * hn, 2 * hn));
+            for (const Number& c : bases) {
+                Bn expected(BN_new());
+                ASSERT_EQ(BN_mod_exp(expected.get(), ToBn(c).get(), d.get(), n.get(), Ctx.get()),
+                          1);
+                Number byFactors(2 * half), plain(2 * half);
+                NumModExpCrt(byFactors.data(), c.data(), 2 * hn, crt);
+                NumModExp(plain.data(), c.data(), D.data(), 2 * hn, N.data(), 2 * hn);
+                const std::string want = Hex(FromBn(expected.get(), 2 * half));
+                ASSERT_EQ(Hex(byFactors), want)
+                    << "hn=" << hn << "\nc=" << Hex(c) << "\np=" << Hex(P) << "\nq=" << Hex(Q);
+                ASSERT_EQ(Hex(plain), want) << "hn=" << hn << "\nc=" << Hex(c);
+            }
         }
     }
 }

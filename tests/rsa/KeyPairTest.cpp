@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <random>
 
 namespace velkor {
@@ -66,6 +67,42 @@ TEST(KeyGen, GeneratedPairsRoundTrip) {
         }
     }
     EXPECT_NE(MakeKeyPair(TKeyBits::kb0512).PublicKey, MakeKeyPair(TKeyBits::kb0512).PublicKey);
+}
+
+// A pair made with its factors deciphers by them to the very bytes the key text alone gives,
+// for every block value (random, all-0xFF, all-zero); once another key's modulus replaces the
+// pair's (a public key read later), the factors are left aside and the exponent is used.
+TEST(KeyGen, FactorsDecipherAsTheKeyTextDoes) {
+    for (TKeyBits bits : {TKeyBits::kb0512, TKeyBits::kb1024, TKeyBits::kb2048}) {
+        std::unique_ptr<TRsaFactors> factors;
+        const TKeyPair pair = MakeKeyPair(bits, &factors);
+        ASSERT_NE(factors, nullptr);
+        const TRsaPrivateKey key(SecretBytes(pair.PrivateKey), std::move(factors));
+        TRSA byText, byFactors;
+        for (TRSA* rsa : {&byText, &byFactors}) rsa->SetKeyBits(bits);
+        byText.SetPrivateKey(pair.PrivateKey);
+        byFactors.SetPrivateKey(key);
+        EXPECT_EQ(byFactors.PrivateKey(), pair.PrivateKey);
+        const std::size_t n = 4U * static_cast<std::size_t>(byText.ModulusLimbs());
+        std::mt19937 rng(7);
+        for (int fill : {-1, 0xFF, 0x00}) {
+            Bytes cipher(3 * n, '\0');
+            for (auto& ch : cipher) ch = static_cast<char>(fill < 0 ? rng() : fill);
+            const std::string text = EncodeRadix64(cipher);
+            EXPECT_EQ(byFactors.PrivateDecipher(text), byText.PrivateDecipher(text)) << fill;
+        }
+        // A message enciphered under the pair still opens by the factors.
+        TRSA encipher;
+        encipher.SetKeyBits(bits);
+        encipher.SetPublicKey(pair.PublicKey);
+        EXPECT_EQ(byFactors.PrivateDecipher(encipher.PublicEncipher("factors")), "factors");
+
+        const TKeyPair other = MakeKeyPair(bits);
+        byText.SetPublicKey(other.PublicKey);
+        byFactors.SetPublicKey(other.PublicKey);
+        const std::string text = EncodeRadix64(Bytes(n, '\x5A'));
+        EXPECT_EQ(byFactors.PrivateDecipher(text), byText.PrivateDecipher(text));
+    }
 }
 
 // The modulus of every generated pair has exactly 8N bits: both primes have their top two bits

@@ -21,6 +21,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QTextDocument>
 
 #include <filesystem>
 #include <optional>
@@ -45,10 +46,11 @@ public:
     TDateTimeParts Now() override { return {2026, 12, 6, 14, 5, 9, 0}; }
     TDateTimeParts UtcNow() override { return {2026, 12, 6, 13, 5, 9, 0}; }
     std::uint64_t PerformanceCounter() override { return 0; }
-    void Sleep(int) override {}
 };
 
-QStringList Lines(const TForm1& form) {
+// The pane's lines, those of the current event-loop turn included.
+QStringList Lines(TForm1& form) {
+    form.FlushPane();
     QString text = form.Memo1->toPlainText();
     return text.isEmpty() ? QStringList() : text.split('\n');
 }
@@ -156,7 +158,7 @@ TEST_F(WindowTest, EveryStartMakesAFreshKeyPair) {
     std::unique_ptr<TForm1> first = start();
     std::unique_ptr<TForm1> second = start();
     Form1 = form.get();
-    for (const TForm1* made : {first.get(), second.get()}) {
+    for (TForm1* made : {first.get(), second.get()}) {
         const Bytes& pub = made->Merchant->MerchantPublicKey;
         const Bytes& priv = made->Merchant->MerchantPrivateKey.Get();
         ASSERT_EQ(pub.size(), 93u);
@@ -270,6 +272,32 @@ TEST_F(WindowTest, PaneKeepsTheNewestLinesUpToItsCap) {
     form->LogStamp();
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(Lines(*form), QStringList({"", "06.12.2026 14:05:09"}));
+}
+
+// Lines reach the pane together, in one edit of its document shortly after they were logged,
+// in the order of standard output; clearing drops the waiting lines that came before it.
+TEST_F(WindowTest, LinesReachThePaneTogetherInOneEditInOrder) {
+    form->ClearMeno1Click();
+    int edits = 0;
+    QObject::connect(form->Memo1->document(), &QTextDocument::contentsChange,
+                     [&](int, int, int) { ++edits; });
+    testing::internal::CaptureStdout();
+    form->AppendLine("gone");
+    form->ClearMeno1Click();
+    edits = 0; // clearing is an edit of its own
+    for (int i = 0; i < 200; ++i) form->AppendLine("line " + std::to_string(i));
+    form->AppendSecretLine("   00112233445566778899", 11);
+    EXPECT_EQ(edits, 0) << "nothing laid out before the turn ends";
+    ASSERT_TRUE(WaitFor([&] { return edits > 0; }));
+    EXPECT_EQ(edits, 1);
+    const std::string out = testing::internal::GetCapturedStdout();
+    QStringList pane = Lines(*form);
+    ASSERT_EQ(pane.size(), 201);
+    EXPECT_EQ(pane[0], "line 0");
+    EXPECT_EQ(pane[199], "line 199");
+    EXPECT_EQ(pane[200], "   00112233445566778899");
+    pane[200] = QString::fromUtf8("   (klíč skryt: 11 bajtů)");
+    EXPECT_EQ(out, "gone\n" + pane.join(QLatin1Char('\n')).toStdString() + "\n");
 }
 
 TEST_F(WindowTest, CaptionSizeAndFields) {

@@ -87,7 +87,15 @@ TGateway::~TGateway() {
     SecureWipe(FKeys.PrivateKey);
 }
 
+const Bytes& TGateway::PaymentText() const {
+    static const Bytes none;
+    return FNow ? FNow->PaymentText : none;
+}
+
 void TGateway::Receive(const Bytes& frame, const std::string& fromIP) {
+    // Each merchant address has an exchange of its own, so that merchants that run side by side
+    // (one address each) are served at once.
+    FNow = &FExchanges[fromIP];
     try {
         int type = HeaderNumber(frame, 1, 2);
         FSay("received " + TypeName(type) + " from " + fromIP + " (" +
@@ -119,11 +127,11 @@ void TGateway::MerchantKey(const Bytes& frame, const std::string& fromIP) {
     check.SetKeyBits(TKeyBits::kb0512);
     check.SetPublicKey(key);
 
-    FMerchantPublicKey = key;
-    FMerchantSymmetricKey.Wipe();
-    FHaveOrder = false;
-    FPaymentText.clear();
-    FFailure.clear();
+    FNow->MerchantPublicKey = key;
+    FNow->MerchantSymmetricKey.Wipe();
+    FNow->HaveOrder = false;
+    FNow->PaymentText.clear();
+    FNow->Failure.clear();
     FTransport.Send(fromIP, FSettings.MerchantPort,
                     MakeFrame(mtGatewayKey, ToFormat(FKeys.PublicKey, fmtHEX)));
     FSay("sent 0x5F to " + fromIP + ":" + std::to_string(FSettings.MerchantPort) +
@@ -131,22 +139,23 @@ void TGateway::MerchantKey(const Bytes& frame, const std::string& fromIP) {
 }
 
 void TGateway::MerchantSymmetricKey(const Bytes& frame) {
-    FMerchantSymmetricKey.Wipe();
-    FMerchantSymmetricKey = SecretBytes(ParseRsaFrame(frame, FKeys.PublicKey, FKeys.PrivateKey));
-    FSay("symmetric key of " + std::to_string(FMerchantSymmetricKey.size()) + " bytes taken");
+    FNow->MerchantSymmetricKey.Wipe();
+    FNow->MerchantSymmetricKey =
+        SecretBytes(ParseRsaFrame(frame, FKeys.PublicKey, FKeys.PrivateKey));
+    FSay("symmetric key of " + std::to_string(FNow->MerchantSymmetricKey.size()) + " bytes taken");
 }
 
 void TGateway::Fail(const Bytes& verdict, const std::string& reason) {
     FSay("*** " + reason);
-    if (FFailure.empty()) FFailure = verdict;
+    if (FNow->Failure.empty()) FNow->Failure = verdict;
 }
 
 void TGateway::Order(const Bytes& frame) {
-    FHaveOrder = true;
+    FNow->HaveOrder = true;
     Bytes forwardPart;
     try {
         Bytes identity = OpenDualFrame(frame, FKeys.PublicKey, FKeys.PrivateKey,
-                                       FMerchantSymmetricKey.Get(), forwardPart);
+                                       FNow->MerchantSymmetricKey.Get(), forwardPart);
         if (IsErrorText(identity))
             Fail(identity, "identity envelope: " + Cp1250ToUtf8(identity));
         else if (identity != FExpectedDigest)
@@ -163,10 +172,10 @@ void TGateway::Order(const Bytes& frame) {
 void TGateway::OpenPayment(const Bytes& forwardPart) {
     try {
         Bytes block = Copy(forwardPart, 5, HeaderNumber(forwardPart, 1, 4));
-        FPaymentText = OpenPaymentBlock(block, FKeys.PublicKey, FKeys.PrivateKey);
-        FSay("payment block opened: " + Quoted(FPaymentText));
+        FNow->PaymentText = OpenPaymentBlock(block, FKeys.PublicKey, FKeys.PrivateKey);
+        FSay("payment block opened: " + Quoted(FNow->PaymentText));
     } catch (const Exception& e) {
-        FPaymentText.clear();
+        FNow->PaymentText.clear();
         Fail(PaymentErrorText(), "payment block: " + Cp1250ToUtf8(e.Message()));
     }
 }
@@ -174,7 +183,7 @@ void TGateway::OpenPayment(const Bytes& forwardPart) {
 void TGateway::Total(const Bytes& frame, const std::string& fromIP) {
     Bytes total;
     try {
-        total = OpenEnvelopeFrame(frame, FMerchantSymmetricKey.Get(), FKeys.PublicKey,
+        total = OpenEnvelopeFrame(frame, FNow->MerchantSymmetricKey.Get(), FKeys.PublicKey,
                                   FKeys.PrivateKey);
         if (IsErrorText(total))
             Fail(total, "total envelope: " + Cp1250ToUtf8(total));
@@ -185,20 +194,21 @@ void TGateway::Total(const Bytes& frame, const std::string& fromIP) {
     } catch (const Exception& e) {
         Fail("*** " + e.Message(), "total envelope: " + Cp1250ToUtf8(e.Message()));
     }
-    if (!FHaveOrder) Fail(NoOrderErrorText(), "no payment block came before the total");
-    Answer(FFailure.empty() ? total : FFailure, fromIP);
+    if (!FNow->HaveOrder) Fail(NoOrderErrorText(), "no payment block came before the total");
+    Answer(FNow->Failure.empty() ? total : FNow->Failure, fromIP);
 }
 
 void TGateway::Answer(Bytes verdict, const std::string& toIP) {
     // The exchange is over whether or not the answer leaves; `verdict` is a copy, as it may be
     // the failure being cleared here.
     ++FAnswers;
-    FHaveOrder = false;
-    FPaymentText.clear();
-    FFailure.clear();
+    FNow->HaveOrder = false;
+    FNow->PaymentText.clear();
+    FNow->Failure.clear();
     Bytes frame = MakeFrame(
         mtCredit,
-        ToFormat(SealEnvelope(verdict, FMerchantSymmetricKey.Get(), FMerchantPublicKey), fmtHEX));
+        ToFormat(SealEnvelope(verdict, FNow->MerchantSymmetricKey.Get(), FNow->MerchantPublicKey),
+                 fmtHEX));
     FTransport.Send(toIP, FSettings.MerchantPort, frame);
     std::string to = toIP + ":" + std::to_string(FSettings.MerchantPort);
     if (IsErrorText(verdict))

@@ -12,6 +12,7 @@
 #include "rsa/KeyGen.h"
 
 #include <functional>
+#include <map>
 #include <string>
 
 namespace velkor::peer {
@@ -40,8 +41,8 @@ public:
     int Answers() const { return FAnswers; }
     // 40 upper-case hex digits: SHA-0 of the identity.
     const Bytes& ExpectedDigest() const { return FExpectedDigest; }
-    // The payment text of the current exchange, CP1250.
-    const Bytes& PaymentText() const { return FPaymentText; }
+    // The payment text of the exchange of the latest datagram's merchant, CP1250.
+    const Bytes& PaymentText() const;
 
     // The verdicts that are not an amount (CP1250).
     static const Bytes& IdentityErrorText();
@@ -65,12 +66,16 @@ private:
     TSay FSay;
     Bytes FExpectedDigest;
 
-    // The current exchange; a 0x60 starts a new one.
-    std::string FMerchantPublicKey;
-    SecretBytes FMerchantSymmetricKey;
-    bool FHaveOrder = false;
-    Bytes FPaymentText;
-    Bytes FFailure;
+    // One exchange per merchant address; a 0x60 from that address starts a new one.
+    struct TExchange {
+        std::string MerchantPublicKey;
+        SecretBytes MerchantSymmetricKey;
+        bool HaveOrder = false;
+        Bytes PaymentText;
+        Bytes Failure;
+    };
+    std::map<std::string, TExchange> FExchanges;
+    TExchange* FNow = nullptr; // of the datagram being handled
     int FAnswers = 0;
 };
 
