@@ -79,7 +79,7 @@ public:
 
     // Memo1 keeps at most this many lines, dropping the oldest first, so that no flood of
     // datagrams can exhaust memory through the pane. The standard-output copy keeps all.
-    static constexpr int kLogCap = 100000;
+    static constexpr int kLogCap = 20000;
     void SetLogCap(int lines);
     // Lines reach Memo1 in one append at most every kPaneFlushMs, so that laying out and
     // painting the pane costs once per interval rather than once per line or per datagram;

@@ -292,7 +292,7 @@ TEST_F(BookEndToEnd, KillNineAfterTheOrderLeavesItOpenAndTheNextStartInterruptsI
 struct BadBook {
     const char* Name;
     std::function<void(const std::string& path)> Make;
-    const char* Reason;
+    std::string Reason;
     bool ReadOnlyFolder;
 };
 
@@ -350,30 +350,34 @@ void MakeSqlite(const std::string& path, const std::string& sql) {
 
 INSTANTIATE_TEST_SUITE_P(
     Merchant, BadBooks,
-    ::testing::Values(BadBook{"JunkFile",
-                              [](const std::string& p) {
-                                  std::ofstream(p, std::ios::binary) << "Objednávky 2026\n"
-                                                                     << std::string(3000, '#');
-                              },
-                              "soubor není databáze SQLite", false},
-                      BadBook{"NewerSchema",
-                              [](const std::string& p) {
-                                  MakeSqlite(
-                                      p,
-                                      "PRAGMA application_id = " +
-                                          std::to_string(TSqliteOrderBook::kApplicationId) +
-                                          "; PRAGMA user_version = 2; CREATE TABLE exchanges (x)");
-                              },
-                              "schéma verze 2 je novější než verze 1, kterou program zná", false},
-                      BadBook{"ReadOnlyFolder",
-                              [](const std::string& p) {
-                                  TSqliteOrderBook made(p, TBookAccess::Write);
-                                  TNewExchange e;
-                                  e.At = 1;
-                                  e.Customer = "10.0.0.1";
-                                  made.Begin(e);
-                              },
-                              "do složky nelze zapisovat", true}),
+    ::testing::Values(
+        BadBook{"JunkFile",
+                [](const std::string& p) {
+                    std::ofstream(p, std::ios::binary) << "Objednávky 2026\n"
+                                                       << std::string(3000, '#');
+                },
+                "soubor není databáze SQLite", false},
+        BadBook{"NewerSchema",
+                [](const std::string& p) {
+                    MakeSqlite(p, "PRAGMA application_id = " +
+                                      std::to_string(TSqliteOrderBook::kApplicationId) +
+                                      "; PRAGMA user_version = " +
+                                      std::to_string(TSqliteOrderBook::kSchemaVersion + 1) +
+                                      "; CREATE TABLE exchanges (x)");
+                },
+                "schéma verze " + std::to_string(TSqliteOrderBook::kSchemaVersion + 1) +
+                    " je novější než verze " + std::to_string(TSqliteOrderBook::kSchemaVersion) +
+                    ", kterou program zná",
+                false},
+        BadBook{"ReadOnlyFolder",
+                [](const std::string& p) {
+                    TSqliteOrderBook made(p, TBookAccess::Write);
+                    TNewExchange e;
+                    e.At = 1;
+                    e.Customer = "10.0.0.1";
+                    made.Begin(e);
+                },
+                "do složky nelze zapisovat", true}),
     [](const auto& p) { return std::string(p.param.Name); });
 
 // --- velkor-orders as people run it ------------------------------------------------------------

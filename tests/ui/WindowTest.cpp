@@ -251,7 +251,7 @@ TEST_F(WindowTest, FailedStandardOutputLeavesThePaneAlone) {
 }
 
 TEST_F(WindowTest, PaneKeepsTheNewestLinesUpToItsCap) {
-    EXPECT_EQ(form->Memo1->maximumBlockCount(), 100000);
+    EXPECT_EQ(form->Memo1->maximumBlockCount(), 20000);
     form->SetLogCap(4);
     form->ClearMeno1Click();
     testing::internal::CaptureStdout();
