@@ -30,8 +30,8 @@ case $mode in
     # Three builds run one after the other; the compiler cache spares the unchanged files.
     packages+=(ccache)
     # The package test: man (and groff, which it pulls in) and desktop-file-validate for the
-    # .deb's man pages and desktop entry.
-    packages+=(man-db desktop-file-utils)
+    # .deb's man pages and desktop entry, lintian for the whole package.
+    packages+=(man-db desktop-file-utils lintian)
     # valgrind: the check that no branch or address of the RSA exponentiations depends on a
     # secret (memcheck with the secrets marked undefined).
     packages+=(valgrind)

@@ -44,8 +44,8 @@ sleep 2
 "$build/tools/customer/velkor-customer" --gateway-key "$work/gateway.pub" --timeout 3 \
     --line 'Čaj, "zelený";2;300' --line 'Káva;10;50' >/dev/null 2>&1 &
 sleep 9
-# The window of 544 x 375 is centred on the 1000 x 700 screen; its menu bar's third item.
-python3 "$work/click.py" 393 170
+# The window of 544 x 375 is centred on the 1280 x 800 screen; its menu bar's third item.
+python3 "$work/click.py" 533 220
 sleep 1
 # The book window opens at the screen's top left corner; select its newest exchange.
 python3 "$work/click.py" 60 68
@@ -54,6 +54,6 @@ import -window root "$work/root.png"
 kill -TERM \$merchant \$gateway 2>/dev/null
 SHOT
 chmod +x "$work/shot.sh"
-xvfb-run -a -s "-screen 0 1000x700x24" "$work/shot.sh"
-# The book window: 640 x 420 at the top left, above the main window.
-convert "$work/root.png" -crop 640x420+0+0 +repage docs/orders-window.png
+xvfb-run -a -s "-screen 0 1280x800x24" "$work/shot.sh"
+# The book window: 1180 x 680 at the top left, above the main window.
+convert "$work/root.png" -crop 1180x680+0+0 +repage docs/orders-window.png

@@ -38,6 +38,10 @@ enum class TStepKind {
     Superseded,         // the customer ordered again before this exchange ended
     Interrupted,        // the run that served it ended first
     Replayed,           // accepted, but its payment block had gone to the gateway before
+    // The key exchange that came before the order, recorded with it: times only, never a key.
+    CustomerKeyReceived,          // 0x63
+    MerchantKeySent,              // 0x60 to the customer
+    CustomerSymmetricKeyReceived, // 0x59
 };
 
 const char* StepName(TStepKind kind);
@@ -47,6 +51,12 @@ struct TOrderLine {
     std::string Name;
     std::int64_t Count = 0;
     std::int64_t Price = 0;
+};
+
+struct TRecordedStep {
+    std::int64_t At = 0;
+    TStepKind Kind = TStepKind::OrderReceived;
+    std::string Detail;
 };
 
 // A new exchange: an accepted order, or one whose digest failed (no lines, no amounts).
@@ -60,6 +70,8 @@ struct TNewExchange {
     TStepKind Step = TStepKind::OrderReceived;
     // The merchant that serves it: its address and port, or the name it was given.
     std::string Merchant;
+    // The customer's key exchange that came before the order, recorded ahead of its step.
+    std::vector<TRecordedStep> Before;
 };
 
 // A later step of an exchange. A step that settles it sets its status (and the amount
@@ -84,12 +96,6 @@ struct TExchange {
     std::optional<std::int64_t> Credited;
     std::optional<std::int64_t> Finished;
     std::string Merchant;
-};
-
-struct TRecordedStep {
-    std::int64_t At = 0;
-    TStepKind Kind = TStepKind::OrderReceived;
-    std::string Detail;
 };
 
 struct TExchangeDetail {

@@ -8,6 +8,7 @@
 
 #include <charconv>
 #include <chrono>
+#include <vector>
 
 namespace velkor {
 namespace {
@@ -88,7 +89,7 @@ template <class Work> bool TOrderRecorder::Write(Work&& work) {
     return false;
 }
 
-TNewExchange TOrderRecorder::NewExchange(const TAcceptedOrder& order) const {
+TNewExchange TOrderRecorder::NewExchange(const TAcceptedOrder& order) {
     TNewExchange e;
     e.At = FNow();
     e.Customer = order.Customer;
@@ -100,6 +101,7 @@ TNewExchange TOrderRecorder::NewExchange(const TAcceptedOrder& order) const {
     e.Total = order.Total;
     e.Gateway = Cp1250ToUtf8(order.Gateway);
     e.Merchant = FMerchant;
+    e.Before = TakeKeySteps(order.Customer);
     return e;
 }
 
@@ -126,7 +128,8 @@ void TOrderRecorder::OrderAccepted(const TAcceptedOrder& order) {
 }
 
 // Neither the customer's accepted order nor its latest exchange changes: the replay gets its
-// two steps, and the customer's own exchange goes on hearing of its gateway phase.
+// two steps, and the customer's own exchange goes on hearing of its gateway phase. A key
+// exchange kept for the address goes with the replay: its order opened by those keys.
 void TOrderRecorder::OrderReplayed(const TAcceptedOrder& order, const Bytes& text) {
     TNewExchange e = NewExchange(order);
     std::int64_t id = 0;
@@ -147,13 +150,55 @@ void TOrderRecorder::OrderDigestError(const std::string& customer) {
     e.Status = TExchangeStatus::DigestError;
     e.Step = TStepKind::OrderDigestError;
     e.Merchant = FMerchant;
+    e.Before = TakeKeySteps(customer);
     // An accepted order of the same customer keeps its gateway phase: it is not replaced.
     FLatest.erase(customer);
     std::int64_t id = 0;
     if (Write([&] { id = FBook->Begin(e); })) FLatest[customer] = id;
 }
 
+void TOrderRecorder::KeepKeyStep(const std::string& customer, TStepKind kind) {
+    auto kept = FKeyExchanges.find(customer);
+    // A 0x60 leaves a second after its 0x63: when an order (a replay sent at once) has taken
+    // that key exchange meanwhile, the 0x60 belongs to no order to come.
+    if (kept == FKeyExchanges.end() && kind == TStepKind::MerchantKeySent) return;
+    if (kept == FKeyExchanges.end()) {
+        // Full: the customer whose key exchange is oldest never ordered; it is forgotten.
+        if (FKeyExchanges.size() >= kMaxKeyExchanges) {
+            auto oldest = FKeyExchanges.begin();
+            for (auto it = FKeyExchanges.begin(); it != FKeyExchanges.end(); ++it)
+                if (it->second.back().At < oldest->second.back().At) oldest = it;
+            FKeyExchanges.erase(oldest);
+        }
+        kept = FKeyExchanges.emplace(customer, std::vector<TRecordedStep>{}).first;
+    }
+    // A new 0x63 starts the customer's key exchange over; a repeated 0x60 or 0x59 replaces the
+    // earlier one, so that a customer keeps at most three times however often it sends.
+    std::vector<TRecordedStep>& steps = kept->second;
+    if (kind == TStepKind::CustomerKeyReceived) steps.clear();
+    std::erase_if(steps, [kind](const TRecordedStep& s) { return s.Kind == kind; });
+    steps.push_back({FNow(), kind, {}});
+}
+
+std::vector<TRecordedStep> TOrderRecorder::TakeKeySteps(const std::string& customer) {
+    auto kept = FKeyExchanges.find(customer);
+    if (kept == FKeyExchanges.end()) return {};
+    std::vector<TRecordedStep> steps = std::move(kept->second);
+    FKeyExchanges.erase(kept);
+    return steps;
+}
+
 void TOrderRecorder::Step(const std::string& customer, TExchangeStep step, const Bytes& text) {
+    switch (step) {
+    case TExchangeStep::CustomerKeyReceived:
+        return KeepKeyStep(customer, TStepKind::CustomerKeyReceived);
+    case TExchangeStep::MerchantKeySent:
+        return KeepKeyStep(customer, TStepKind::MerchantKeySent);
+    case TExchangeStep::CustomerSymmetricKeyReceived:
+        return KeepKeyStep(customer, TStepKind::CustomerSymmetricKeyReceived);
+    default:
+        break;
+    }
     // The customer's own messages go to its latest exchange; all else to its accepted order.
     const bool own = step == TExchangeStep::CustomerClosed15;
     auto accepted = FAccepted.find(customer);
@@ -212,6 +257,10 @@ void TOrderRecorder::Step(const std::string& customer, TExchangeStep step, const
         s.Kind = TStepKind::Replayed;
         s.Settles = TExchangeStatus::Refused;
         break;
+    case TExchangeStep::CustomerKeyReceived:
+    case TExchangeStep::MerchantKeySent:
+    case TExchangeStep::CustomerSymmetricKeyReceived:
+        return; // kept above until the order arrives
     }
     if (Write([&] { FBook->Record(s); }) && s.Settles && !own) accepted->second.Open = false;
 }

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace velkor {
 
@@ -51,8 +52,9 @@ private:
         std::int64_t Id = 0;
         bool Open = false;
     };
-    // The exchange of an accepted order, as Begin takes it, stamped now.
-    TNewExchange NewExchange(const TAcceptedOrder& order) const;
+    // The exchange of an accepted order, as Begin takes it, stamped now, with the customer's
+    // kept key exchange (taken).
+    TNewExchange NewExchange(const TAcceptedOrder& order);
     // Runs one write; a fault is shown once until a later write succeeds again.
     template <class Work> bool Write(Work&& work);
 
@@ -69,6 +71,12 @@ private:
     // any kind, which the customer's own messages concern.
     std::unordered_map<std::string, TAccepted> FAccepted;
     std::unordered_map<std::string, std::int64_t> FLatest;
+    // The times of each customer's key exchange, kept until its order arrives: the book has no
+    // exchange for them before that. Bounded as the merchant's customers are.
+    static constexpr std::size_t kMaxKeyExchanges = 1000;
+    std::unordered_map<std::string, std::vector<TRecordedStep>> FKeyExchanges;
+    void KeepKeyStep(const std::string& customer, TStepKind kind);
+    std::vector<TRecordedStep> TakeKeySteps(const std::string& customer);
 };
 
 } // namespace velkor

@@ -363,6 +363,10 @@ std::int64_t TPgOrderBook::WriteBegin(const TNewExchange& e) {
         for (const TOrderLine& line : e.Lines)
             Run("INSERT INTO order_lines VALUES ($1,$2,$3,$4,$5)",
                 {Text(id), Text(++position), line.Name, Text(line.Count), Text(line.Price)});
+        // Steps are read back in the order of their ids: the key exchange first, then the order.
+        for (const TRecordedStep& s : e.Before)
+            Run("INSERT INTO steps (exchange, at, kind) VALUES ($1,$2,$3)",
+                {Text(id), Text(s.At), std::string(StepName(s.Kind))});
         Run("INSERT INTO steps (exchange, at, kind) VALUES ($1,$2,$3)",
             {Text(id), Text(e.At), std::string(StepName(e.Step))});
         return id;

@@ -81,8 +81,12 @@ const char* const kStepNames[] = {
     "superseded",
     "interrupted",
     "replayed",
+    "customer-key",
+    "merchant-key-sent",
+    "customer-symmetric-key",
 };
-static_assert(std::size(kStepNames) == static_cast<std::size_t>(TStepKind::Replayed) + 1);
+static_assert(std::size(kStepNames) ==
+              static_cast<std::size_t>(TStepKind::CustomerSymmetricKeyReceived) + 1);
 
 // One prepared statement, finalised on every path.
 class TStatement {
@@ -416,12 +420,17 @@ std::int64_t TSqliteOrderBook::Begin(const TNewExchange& e) {
             rc = add.Step();
             if (rc != SQLITE_DONE) Fail(rc, "insert order line");
         }
-        TStatement step(FDb, "INSERT INTO steps (exchange, at, kind) VALUES (?,?,?)");
-        step.Bind(1, id);
-        step.Bind(2, e.At);
-        step.Bind(3, std::string(StepName(e.Step)));
-        rc = step.Step();
-        if (rc != SQLITE_DONE) Fail(rc, "insert step");
+        // Steps are read back in the order of their ids: the key exchange first, then the order.
+        std::vector<TRecordedStep> steps = e.Before;
+        steps.push_back({e.At, e.Step, {}});
+        for (const TRecordedStep& s : steps) {
+            TStatement step(FDb, "INSERT INTO steps (exchange, at, kind) VALUES (?,?,?)");
+            step.Bind(1, id);
+            step.Bind(2, s.At);
+            step.Bind(3, std::string(StepName(s.Kind)));
+            rc = step.Step();
+            if (rc != SQLITE_DONE) Fail(rc, "insert step");
+        }
         return id;
     });
 }

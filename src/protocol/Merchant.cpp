@@ -189,8 +189,19 @@ void TMerchant::CustomerKey(const Bytes& frame, const std::string& fromIP) {
     customer.CustomerPublicKey = std::move(key);
     FLog.Append(Cz("   Veřejný klíč zákazníka:"));
     FLog.Append("   " + ToFormat(customer.CustomerPublicKey, fmtHEX));
+    Note([&] { FOrders.Step(fromIP, TExchangeStep::CustomerKeyReceived, {}); });
+    // The 0x60 is recorded when it leaves; one the outbox drops for load was never sent.
+    std::weak_ptr<TMerchant*> self = FSelf;
     FKomunikace.SendPlainFrame(fromIP, kCustomerPort, MerchantPublicKey, mtKeyReply,
-                               {TDatagramClass::KeyReply, 0, {}});
+                               {TDatagramClass::KeyReply, 0, [self, fromIP](const std::string&) {
+                                    std::shared_ptr<TMerchant*> alive = self.lock();
+                                    if (!alive || !*alive) return;
+                                    TMerchant& merchant = **alive;
+                                    merchant.Note([&] {
+                                        merchant.FOrders.Step(fromIP,
+                                                              TExchangeStep::MerchantKeySent, {});
+                                    });
+                                }});
 }
 
 void TMerchant::CustomerSymmetric(const Bytes& frame, const std::string& fromIP) {
@@ -202,6 +213,7 @@ void TMerchant::CustomerSymmetric(const Bytes& frame, const std::string& fromIP)
     FLog.Append(Cz("   Symetrický klíč zákazníka:"));
     FLog.AppendSecret("   " + ToFormat(customer.CustomerSymmetricKey, fmtHEX),
                       customer.CustomerSymmetricKey.size());
+    Note([&] { FOrders.Step(fromIP, TExchangeStep::CustomerSymmetricKeyReceived, {}); });
 }
 
 void TMerchant::RelayError(const Bytes& text, const std::string& customerHost, TDatagramClass cls) {

@@ -88,6 +88,10 @@ enum class TExchangeStep {
     GatewayTimeout,     // the gateway's time ran out
     QueueFull,          // the accepted order was refused: too many waiting
     Replayed,           // the accepted order's payment block had gone to the gateway before
+    // The key exchange before an order: when each message came or went, never the keys.
+    CustomerKeyReceived,          // 0x63
+    MerchantKeySent,              // 0x60 to the customer
+    CustomerSymmetricKeyReceived, // 0x59
 };
 
 // Where the merchant reports each step. A step of the gateway belongs to the exchange of the

@@ -1,14 +1,18 @@
 // TOrdersWindow: the widgets, reading the book into the table, the selected exchange's detail
-// and the export.
+// and diagram, and the exports.
 #include "ui/OrdersWindow.h"
 
 #include "orders/BookText.h"
+#include "orders/DiagramSvg.h"
 #include "orders/OrderRecorder.h"
+#include "ui/DiagramScene.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QDateTime>
 #include <QFileDialog>
+#include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -25,10 +29,6 @@
 
 namespace velkor {
 namespace {
-
-// The statuses as the window names them, in the order of TExchangeStatus.
-const char* const kStatusTexts[] = {"otevřená", "připsáno", "odmítnuto", "chyba digestu",
-                                    "přerušená"};
 
 // The table's columns.
 const char* const kColumns[] = {"Čas", "Zákazník", "Řádků", "Celkem Kč", "Stav", "Připsáno Kč"};
@@ -47,14 +47,10 @@ std::int64_t StartOfDay(const QDate& date) {
 
 } // namespace
 
-const char* StatusText(TExchangeStatus status) {
-    return kStatusTexts[static_cast<int>(status)];
-}
-
 TOrdersWindow::TOrdersWindow(TOrderRecorder& recorder, QWidget* parent)
     : QWidget(parent, Qt::Window), FRecorder(recorder) {
     setWindowTitle(QString::fromUtf8("Objednávky"));
-    resize(640, 420);
+    resize(1180, 680);
     auto* layout = new QVBoxLayout(this);
 
     auto* bar = new QHBoxLayout;
@@ -66,16 +62,21 @@ TOrdersWindow::TOrdersWindow(TOrderRecorder& recorder, QWidget* parent)
         edit->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
     }
     ExportButton = new QPushButton(QString::fromUtf8("Exportovat CSV…"), this);
+    SaveDiagramButton = new QPushButton(QString::fromUtf8("Uložit diagram…"), this);
     bar->addWidget(FilterBox);
     bar->addWidget(FromDate);
     bar->addWidget(new QLabel(QStringLiteral("do"), this));
     bar->addWidget(ToDate);
     bar->addStretch(1);
+    bar->addWidget(SaveDiagramButton);
     bar->addWidget(ExportButton);
     layout->addLayout(bar);
 
+    // On the left the table over the selected exchange's lines and steps; on the right, the
+    // whole height, its diagram.
     Pages = new QStackedWidget(this);
-    auto* split = new QSplitter(Qt::Vertical, Pages);
+    auto* sides = new QSplitter(Qt::Horizontal, Pages);
+    auto* split = new QSplitter(Qt::Vertical, sides);
     Table = new QTableWidget(0, static_cast<int>(std::size(kColumns)), split);
     QStringList headers;
     for (const char* c : kColumns) headers << QString::fromUtf8(c);
@@ -92,7 +93,13 @@ TOrdersWindow::TOrdersWindow(TOrderRecorder& recorder, QWidget* parent)
     mono.setStyleHint(QFont::Monospace);
     mono.setPointSize(8);
     Detail->setFont(mono);
-    Pages->addWidget(split);
+    DiagramScene = new QGraphicsScene(this);
+    DiagramView = new QGraphicsView(DiagramScene, sides);
+    DiagramView->setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+    DiagramView->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // The diagram is 600 pixels wide; the table and the detail take the rest.
+    sides->setSizes({560, 620});
+    Pages->addWidget(sides);
     Fault = new QLabel(Pages);
     Fault->setWordWrap(true);
     Fault->setAlignment(Qt::AlignCenter);
@@ -106,6 +113,7 @@ TOrdersWindow::TOrdersWindow(TOrderRecorder& recorder, QWidget* parent)
     connect(FromDate, &QDateEdit::dateChanged, this, [this] { Refresh(); });
     connect(ToDate, &QDateEdit::dateChanged, this, [this] { Refresh(); });
     connect(ExportButton, &QPushButton::clicked, this, [this] { ChooseExportFile(); });
+    connect(SaveDiagramButton, &QPushButton::clicked, this, [this] { ChooseDiagramFile(); });
 
     FTimer = new QTimer(this);
     FTimer->setInterval(kRefreshMs);
@@ -133,6 +141,7 @@ void TOrdersWindow::Refresh() {
                            .arg(Q(FRecorder.Path()), Q(FRecorder.Fault())));
         Pages->setCurrentWidget(Fault);
         ExportButton->setEnabled(false);
+        ShowDiagram(nullptr);
         return;
     }
     std::int64_t selected = 0;
@@ -178,6 +187,7 @@ void TOrdersWindow::ShowSelected() {
     if (!book || row < 0 || row >= static_cast<int>(FShown.size()) ||
         Table->selectedItems().isEmpty()) {
         Detail->clear();
+        ShowDiagram(nullptr);
         return;
     }
     std::optional<TExchangeDetail> d;
@@ -185,6 +195,7 @@ void TOrdersWindow::ShowSelected() {
         d = book->Detail(FShown[static_cast<std::size_t>(row)].Id);
     } catch (const std::exception& e) {
         Detail->setPlainText(Q(e.what()));
+        ShowDiagram(nullptr);
         return;
     }
     if (!d) return;
@@ -207,9 +218,49 @@ void TOrdersWindow::ShowSelected() {
                          Q(AmountText(d->Exchange.Packing)), Q(AmountText(d->Exchange.Total)));
     text << QString();
     for (const TRecordedStep& s : d->Steps)
-        text << LocalTime(s.At) + QStringLiteral("  ") + QString::fromUtf8(StepName(s.Kind)) +
+        text << LocalTime(s.At) + QStringLiteral("  ") + QString::fromUtf8(StepText(s.Kind)) +
                     (s.Detail.empty() ? QString() : QStringLiteral("  ") + Q(s.Detail));
     Detail->setPlainText(text.join(QLatin1Char('\n')));
+    ShowDiagram(&*d);
+}
+
+void TOrdersWindow::ShowDiagram(const TExchangeDetail* detail) {
+    if (detail)
+        FDiagram = LayoutExchange(*detail);
+    else
+        FDiagram.reset();
+    if (FDiagram)
+        DrawDiagram(*DiagramScene, *FDiagram);
+    else
+        DiagramScene->clear();
+    SaveDiagramButton->setEnabled(FDiagram.has_value());
+}
+
+bool TOrdersWindow::SaveDiagram(const QString& path) {
+    if (!FDiagram) {
+        Status->setText(QString::fromUtf8("Není vybrána žádná výměna"));
+        return false;
+    }
+    bool saved = false;
+    if (path.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive)) {
+        std::ofstream out(path.toStdString(), std::ios::binary | std::ios::trunc);
+        if (out) WriteSvg(out, *FDiagram);
+        out.close();
+        saved = static_cast<bool>(out);
+    } else {
+        saved = DiagramImage(*DiagramScene).save(path, "PNG");
+    }
+    Status->setText(saved ? QString::fromUtf8("Uloženo do %1").arg(path)
+                          : QString::fromUtf8("Soubor %1 nelze zapsat").arg(path));
+    return saved;
+}
+
+void TOrdersWindow::ChooseDiagramFile() {
+    QString path = QFileDialog::getSaveFileName(
+        this, QString::fromUtf8("Uložit diagram"),
+        QStringLiteral("vymena-%1.png").arg(FDiagram ? FDiagram->Exchange : 0),
+        QStringLiteral("PNG (*.png);;SVG (*.svg)"));
+    if (!path.isEmpty()) SaveDiagram(path);
 }
 
 bool TOrdersWindow::ExportCsv(const QString& path) {

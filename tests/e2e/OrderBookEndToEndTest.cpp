@@ -4,6 +4,7 @@
 // and velkor-orders run as people run it.
 #include "BookCheck.h"
 #include "ChildProcess.h"
+#include "SvgDiagram.h"
 #include "TempDir.h"
 
 #include "common/KeyFile.h"
@@ -161,11 +162,33 @@ TEST_F(BookEndToEnd, WholeExchangeIsRecordedCreditedAndExported) {
     EXPECT_EQ(show.Status, 0) << show.Err;
     EXPECT_TRUE(Has(show.Out, "  Čaj, \"zelený\"" + std::string(17, ' ') + "    2        300 Kč"));
     EXPECT_TRUE(Has(show.Out, "  status     credited"));
+    // The steps by their Czech names, the key exchange before the order; a detail follows a
+    // step after two blanks.
     std::string steps;
     for (const std::string& line : show.Out)
-        if (std::smatch m; std::regex_match(line, m, std::regex("  " + kIso + "  (\\S+).*")))
-            steps += m[1].str() + " ";
-    EXPECT_EQ(steps, "order gateway-key symmetric-key-sent payment-sent total-sent credited ");
+        if (std::smatch m; std::regex_match(line, m, std::regex("  " + kIso + "  (.+?)(  .*)?")))
+            steps += m[1].str() + "|";
+    EXPECT_EQ(steps, "klíč zákazníka přijat|klíč obchodníka odeslán|"
+                     "symetrický klíč zákazníka přijat|objednávka|klíč brány přijat|"
+                     "symetrický klíč odeslán|platba odeslána|celková částka odeslána|připsáno|");
+
+    // The same exchange drawn: well-formed SVG with the lanes, the arrows of a credited
+    // exchange in order, and its verdict.
+    ToolRun svg = Orders({"--db", book, "show", "1", "--svg", dir.File("out.svg")});
+    EXPECT_EQ(svg.Status, 0) << svg.Err;
+    EXPECT_TRUE(svg.Out.empty());
+    SvgDiagram drawn = ReadSvgDiagram(QString::fromStdString(dir.File("out.svg")));
+    EXPECT_EQ(drawn.Error, "");
+    EXPECT_EQ(drawn.Lanes,
+              (std::vector<std::string>{"customer 127.0.0.1", "merchant", "gateway 127.0.0.1"}));
+    EXPECT_EQ(drawn.Steps, (std::vector<std::string>{"customer-key", "merchant-key-sent",
+                                                     "customer-symmetric-key", "order",
+                                                     "gateway-key", "symmetric-key-sent",
+                                                     "payment-sent", "total-sent", "credited"}));
+    EXPECT_EQ(drawn.Arrows.front(), "0x63 veřejný klíč zákazníka");
+    EXPECT_EQ(drawn.Arrows.back(), "0x09 verdikt");
+    EXPECT_EQ(drawn.EndStatus, "credited");
+    EXPECT_EQ(drawn.EndText, "připsáno 558 Kč");
 
     ToolRun list = Orders({"list"});
     EXPECT_EQ(list.Status, 1) << "no book in the default place of this test";
@@ -213,7 +236,7 @@ TEST_F(BookEndToEnd, DigestErrorAndRefusalAreRecordedWithTheirEnds) {
     bool refusal = false;
     for (const std::string& line : show.Out)
         refusal =
-            refusal || std::regex_match(line, std::regex("  " + kIso + "  refused  \\*\\*\\*.*"));
+            refusal || std::regex_match(line, std::regex("  " + kIso + "  odmítnuto  \\*\\*\\*.*"));
     EXPECT_TRUE(refusal) << show.Out.size();
     EXPECT_EQ(merchant.Terminate(), 0);
 }
@@ -243,6 +266,7 @@ TEST_F(BookEndToEnd, KillNineAfterTheOrderLeavesItOpenAndTheNextStartInterruptsI
     // interrupted; the test still waits for that state itself rather than for the line.
     ChildProcess& again = StartMerchant(book);
     ASSERT_FALSE(HasFailure());
+    // The merchant opens its book just after the banner.
     auto interrupted = WaitForBook(
         book,
         [](const auto& l) { return l.size() == 1 && l[0].Status == TExchangeStatus::Interrupted; },
@@ -258,7 +282,7 @@ TEST_F(BookEndToEnd, KillNineAfterTheOrderLeavesItOpenAndTheNextStartInterruptsI
         << csv.Out[1];
     ToolRun show = Orders({"--db", book, "show", "1"});
     ASSERT_FALSE(show.Out.empty());
-    EXPECT_NE(show.Out.back().find("  interrupted"), std::string::npos) << show.Out.back();
+    EXPECT_NE(show.Out.back().find("  přerušeno"), std::string::npos) << show.Out.back();
     EXPECT_EQ(again.Terminate(), 0);
     EXPECT_EQ(IntegrityCheck(book), "ok");
 }
@@ -385,6 +409,12 @@ TEST_F(BookEndToEnd, OrdersToolAnswersBadUsageAndBadBooksWithTheirStatus) {
         {{"--db"}, 2, "--db needs a value"},
         {{"--db", book, "--bogus", "list"}, 2, "unknown option --bogus"},
         {{"--db", book, "show", "99"}, 1, ": no exchange 99"},
+        {{"--db", book, "show", "1", "--svg", "-"}, 0, ""},
+        {{"--db", book, "list", "--svg", dir.File("x.svg")}, 2, "--svg belongs to show"},
+        {{"--db", book, "show", "1", "--svg"}, 2, "--svg needs a value"},
+        {{"--db", book, "show", "1", "--svg", dir.File("no/such/x.svg")},
+         1,
+         "no/such/x.svg: No such file or directory"},
         {{"--db", junk, "list"}, 1, junk.c_str()},
         {{"--db", dir.File("none.sqlite"), "list"}, 1, "no such file"},
     };
@@ -402,6 +432,7 @@ TEST_F(BookEndToEnd, OrdersToolAnswersBadUsageAndBadBooksWithTheirStatus) {
         }
     }
     EXPECT_FALSE(std::filesystem::exists(dir.File("none.sqlite")));
+    EXPECT_FALSE(std::filesystem::exists(dir.File("x.svg")));
     EXPECT_EQ(TempDir::Read(junk), "no database");
     EXPECT_EQ(Orders({"--version"}).Out.at(0).rfind("velkor-orders ", 0), 0u);
 }

@@ -210,10 +210,11 @@ TEST_F(SharedBook, ServerStoppedAndStartedMidExchangeLosesNoStep) {
     ASSERT_TRUE(detail);
     std::vector<TStepKind> kinds;
     for (const auto& s : detail->Steps) kinds.push_back(s.Kind);
-    EXPECT_EQ(kinds,
-              (std::vector<TStepKind>{TStepKind::OrderReceived, TStepKind::GatewayKeyReceived,
-                                      TStepKind::SymmetricKeySent, TStepKind::PaymentSent,
-                                      TStepKind::TotalSent, TStepKind::Credited}));
+    EXPECT_EQ(kinds, (std::vector<TStepKind>{
+                         TStepKind::CustomerKeyReceived, TStepKind::MerchantKeySent,
+                         TStepKind::CustomerSymmetricKeyReceived, TStepKind::OrderReceived,
+                         TStepKind::GatewayKeyReceived, TStepKind::SymmetricKeySent,
+                         TStepKind::PaymentSent, TStepKind::TotalSent, TStepKind::Credited}));
     for (std::size_t i = 1; i < detail->Steps.size(); ++i)
         EXPECT_LE(detail->Steps[i - 1].At, detail->Steps[i].At);
 }

@@ -181,13 +181,16 @@ TEST(BookExchange, CreditedExchangeIsRecordedStepByStep) {
     EXPECT_EQ(d.Lines[1].Name, "Čaj, \"zelený\"");
     EXPECT_EQ(d.Lines[1].Count, 10);
     EXPECT_EQ(d.Lines[1].Price, 50);
-    EXPECT_EQ(Kinds(d),
-              (std::vector<TStepKind>{TStepKind::OrderReceived, TStepKind::GatewayKeyReceived,
-                                      TStepKind::SymmetricKeySent, TStepKind::PaymentSent,
-                                      TStepKind::TotalSent, TStepKind::Credited}));
-    // Each step has its own time, in order; the exchange ends at its verdict.
+    // The key exchange that came before the order is kept with it, ahead of its step.
+    EXPECT_EQ(Kinds(d), (std::vector<TStepKind>{
+                            TStepKind::CustomerKeyReceived, TStepKind::MerchantKeySent,
+                            TStepKind::CustomerSymmetricKeyReceived, TStepKind::OrderReceived,
+                            TStepKind::GatewayKeyReceived, TStepKind::SymmetricKeySent,
+                            TStepKind::PaymentSent, TStepKind::TotalSent, TStepKind::Credited}));
+    // Each step has its own time, in order; the exchange starts at its order and ends at its
+    // verdict.
     for (std::size_t i = 1; i < d.Steps.size(); ++i) EXPECT_GT(d.Steps[i].At, d.Steps[i - 1].At);
-    EXPECT_EQ(d.Exchange.Started, d.Steps.front().At);
+    EXPECT_EQ(d.Exchange.Started, d.Steps[3].At);
     EXPECT_EQ(d.Exchange.Finished, d.Steps.back().At);
 }
 
@@ -285,13 +288,15 @@ TEST(BookExchange, ClosingsAreStepsAndTheGatewaysClosingEndsAnOpenExchange) {
 
     TExchangeDetail d = OnlyExchange(path);
     EXPECT_EQ(d.Exchange.Status, TExchangeStatus::Refused);
-    ASSERT_EQ(d.Steps.size(), 4u);
-    EXPECT_EQ(d.Steps[1].Kind, TStepKind::GatewayClosed14);
-    EXPECT_EQ(d.Steps[1].Detail, Cp1250ToUtf8(DigestErrorText()));
-    EXPECT_EQ(d.Steps[2].Kind, TStepKind::CustomerClosed15);
-    EXPECT_EQ(d.Steps[2].Detail, "Zákazník končí");
-    EXPECT_EQ(d.Steps[3].Kind, TStepKind::GatewayClosed19);
-    EXPECT_EQ(d.Steps[3].Detail, "Brána končí");
+    // The key exchange (three steps) and the order come first.
+    ASSERT_EQ(d.Steps.size(), 7u);
+    EXPECT_EQ(d.Steps[3].Kind, TStepKind::OrderReceived);
+    EXPECT_EQ(d.Steps[4].Kind, TStepKind::GatewayClosed14);
+    EXPECT_EQ(d.Steps[4].Detail, Cp1250ToUtf8(DigestErrorText()));
+    EXPECT_EQ(d.Steps[5].Kind, TStepKind::CustomerClosed15);
+    EXPECT_EQ(d.Steps[5].Detail, "Zákazník končí");
+    EXPECT_EQ(d.Steps[6].Kind, TStepKind::GatewayClosed19);
+    EXPECT_EQ(d.Steps[6].Detail, "Brána končí");
 }
 
 TEST(BookExchange, GatewayThatNeverAnswersLeavesTheExchangeInterrupted) {

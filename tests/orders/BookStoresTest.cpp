@@ -1,7 +1,7 @@
 // What every store of the order book promises, run against the SQLite file and a real
-// PostgreSQL server alike: whole exchanges read back, lists, the merchant's own open exchanges
-// interrupted at its start, readers that see each step at once and never write, and a copy that
-// loses nothing.
+// PostgreSQL server alike: whole exchanges read back (with the key exchange ahead of the
+// order), lists, the merchant's own open exchanges interrupted at its start, readers that see
+// each step at once and never write, and a copy that loses nothing.
 #include "BookFixture.h"
 #include "PgCluster.h"
 
@@ -105,6 +105,47 @@ TEST_P(BookStores, WholeExchangeReadsBackWithItsLinesStepsAndMerchant) {
     EXPECT_EQ(badDetail->Exchange.Finished, 5000);
     EXPECT_FALSE(badDetail->Exchange.Total);
     EXPECT_EQ(badDetail->Steps.at(0).Kind, TStepKind::OrderDigestError);
+}
+
+// The customer's key exchange, kept until its order, is written with the exchange in the same
+// transaction and read back ahead of the order's step, in its own order; a copy carries it.
+TEST_P(BookStores, KeyExchangeIsWrittenAheadOfTheOrderAndCopied) {
+    auto book = Open(TBookAccess::Write);
+    TNewExchange e = Order(5000, "127.0.0.2");
+    e.Before = {{1000, TStepKind::CustomerKeyReceived, {}},
+                {2000, TStepKind::MerchantKeySent, {}},
+                {3000, TStepKind::CustomerSymmetricKeyReceived, {}}};
+    const std::int64_t id = book->Begin(e);
+    book->Record(Step(id, 6000, TStepKind::GatewayKeyReceived));
+    // An exchange without a key exchange of its own between them.
+    book->Begin(Order(7000, "127.0.0.3"));
+
+    const std::vector<std::pair<std::int64_t, TStepKind>> want = {
+        {1000, TStepKind::CustomerKeyReceived},
+        {2000, TStepKind::MerchantKeySent},
+        {3000, TStepKind::CustomerSymmetricKeyReceived},
+        {5000, TStepKind::OrderReceived},
+        {6000, TStepKind::GatewayKeyReceived}};
+    auto steps = [](const TExchangeDetail& d) {
+        std::vector<std::pair<std::int64_t, TStepKind>> got;
+        for (const TRecordedStep& s : d.Steps) got.emplace_back(s.At, s.Kind);
+        return got;
+    };
+    auto detail = book->Detail(id);
+    ASSERT_TRUE(detail);
+    EXPECT_EQ(steps(*detail), want);
+    // The exchange starts with its order, not with the key exchange before it.
+    EXPECT_EQ(detail->Exchange.Started, 5000);
+    EXPECT_EQ(book->Exchanges({4000, 5001}).size(), 1u);
+    EXPECT_EQ(book->Detail(id + 1)->Steps.size(), 1u);
+
+    BookFolder otherFolder;
+    std::string other = GetParam() == Store::Sqlite ? otherFolder.File("copy.sqlite")
+                                                    : Cluster().NewDatabase("keycopy");
+    auto target = OpenOrderBook(other, TBookAccess::Write);
+    std::vector<std::int64_t> ids = target->Import({*detail});
+    ASSERT_EQ(ids.size(), 1u);
+    EXPECT_EQ(steps(*target->Detail(ids[0])), want);
 }
 
 TEST_P(BookStores, ListIsNewestFirstAndFiltersByStartTime) {

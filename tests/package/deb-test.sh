@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # package.Deb: makes the Debian package of a complete build with cpack, checks its control data
-# (Debian's run-time packages, nothing of a build) and its files, unpacks it with dpkg-deb -x
-# into a scratch root, and runs what it unpacked: every console program's --help and
-# --version, and the merchant headless, with nothing of a desktop session, up to its start-up
-# banner and SIGTERM, with nothing on standard error and exit status 0.
-# Usage: deb-test.sh CPACK BUILD_DIR VERSION [PROGRAM...]  (the programs the build installs)
+# (Debian's run-time packages, nothing of a build, a real maintainer), has lintian check it,
+# checks its files, unpacks it with dpkg-deb -x into a scratch root, and runs what it
+# unpacked: every console program's --help and --version, and the merchant headless, with
+# nothing of a desktop session, up to its start-up banner and SIGTERM, with nothing on
+# standard error and exit status 0.
+# Usage: deb-test.sh CPACK BUILD_DIR VERSION OVERRIDES [PROGRAM...]  (the programs the build
+# installs; OVERRIDES lists the lintian tags that are meant so, one "tag  # why" a line)
 set -euo pipefail
-cpack=$1 build=$2 version=$3
-shift 3
+cpack=$1 build=$2 version=$3 overrides=$4
+shift 4
 programs=("$@")
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/velkor-deb-XXXXXX")
@@ -24,8 +26,10 @@ fail() {
 
 # What the case uses beyond Debian's essential set: cpack finds the programs with file and
 # names their run-time packages with dpkg-shlibdeps; man and desktop-file-validate check the
-# man pages and the desktop entry. scripts/install-deps.sh test installs them all.
-for tool in file:file dpkg-shlibdeps:dpkg-dev man:man-db desktop-file-validate:desktop-file-utils; do
+# man pages and the desktop entry, lintian the whole package. scripts/install-deps.sh test
+# installs them all.
+for tool in file:file dpkg-shlibdeps:dpkg-dev man:man-db desktop-file-validate:desktop-file-utils \
+  lintian:lintian; do
   command -v "${tool%%:*}" >/dev/null ||
     fail "needs ${tool%%:*} (Debian package ${tool#*:}), which scripts/install-deps.sh test installs"
 done
@@ -52,6 +56,30 @@ for package in "${needed[@]}"; do
   grep -qxF -- "$package" <<<"$names" || fail "Depends lacks $package"
 done
 if grep -q -- '-dev$' <<<"$names"; then fail "Depends names a development package"; fi
+maintainer=$(dpkg-deb -f "$deb" Maintainer)
+address='^[^<]+ <[^@>]+@[^@>]+\.[a-z]+>$'
+[[ $maintainer =~ $address && $maintainer != *localhost* ]] ||
+  fail "Maintainer is no name and address: '$maintainer'"
+
+# --- Debian's checker -----------------------------------------------------------------------
+# Every error and warning fails the test, but those whose tag the overrides list justifies.
+allowed=$(sed -e 's/#.*//' -e 's/[[:space:]]//g' -e '/^$/d' "$overrides")
+# It ends with 1 when it found errors, with 2 or more when it could not check.
+status=0
+lintian --no-cfg "$deb" >"$scratch/lintian.log" 2>&1 || status=$?
+if [[ $status -gt 1 ]]; then
+  cat "$scratch/lintian.log" >&2
+  fail "lintian could not check the package (status $status)"
+fi
+# "E: velkor: tag [context]" and "W: ..." lines; the tag is the third field.
+complaints=$(grep -E '^[EW]: ' "$scratch/lintian.log" |
+  awk -v allowed="$allowed" 'BEGIN { n = split(allowed, a, "\n"); for (i = 1; i <= n; i++) ok[a[i]] = 1 }
+                              !($3 in ok)' || true)
+if [[ -n $complaints ]]; then
+  cat "$scratch/lintian.log" >&2
+  fail "lintian: $(wc -l <<<"$complaints") errors or warnings not justified in $(basename "$overrides")"
+fi
+echo "lintian: no error or warning beyond $(basename "$overrides") ($(grep -c '' "$scratch/lintian.log") lines in all)"
 
 # --- its files ------------------------------------------------------------------------------
 dpkg-deb -x "$deb" "$scratch/root"
@@ -63,6 +91,8 @@ files=(
   share/icons/hicolor/128x128/apps/velkor-merchant.png
   lib/systemd/user/velkor-merchant.service
   lib/systemd/user/velkor-merchant@.service
+  share/doc/velkor/copyright
+  share/doc/velkor/changelog.gz
 )
 for program in "${programs[@]}"; do
   files+=("bin/$program" "share/man/man1/$program.1.gz")

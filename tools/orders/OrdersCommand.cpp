@@ -1,14 +1,19 @@
-// velkor-orders' commands: list, show ID, export --csv, copy --from A --to B; --db, --help,
-// --version.
+// velkor-orders' commands: list, show ID [--svg FILE], export --csv, copy --from A --to B; --db,
+// --help, --version.
 #include "OrdersCommand.h"
 
 #include "orders/BookStore.h"
 #include "orders/BookText.h"
+#include "orders/DiagramSvg.h"
+#include "orders/ExchangeText.h"
 
 #include "VelkorVersion.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
 #include <memory>
 #include <optional>
 
@@ -22,6 +27,9 @@ const char* const kUsage =
     "Commands:\n"
     "  list           one line per exchange, newest first\n"
     "  show ID        the exchange's order lines and its steps with their times\n"
+    "  show ID --svg FILE\n"
+    "                 the exchange drawn as a sequence diagram, in SVG, to FILE\n"
+    "                 (- for standard output)\n"
     "  export --csv   every exchange as CSV (RFC 4180) on standard output\n"
     "  copy --from A --to B\n"
     "                 adds every exchange of book A to book B (such as an SQLite file\n"
@@ -72,8 +80,26 @@ void List(IOrderBook& book, std::ostream& out) {
                       Right(AmountText(e.Credited), 9) + "  " + e.Merchant);
 }
 
+// The diagram of `detail` as SVG to `path`, or to `out` for "-".
+int ShowSvg(const TExchangeDetail& detail, const std::string& path, std::ostream& out,
+            std::ostream& err) {
+    TDiagram diagram = LayoutExchange(detail);
+    if (path == "-") {
+        WriteSvg(out, diagram);
+        return kExitOk;
+    }
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    if (file) WriteSvg(file, diagram);
+    file.close();
+    if (!file) {
+        err << "velkor-orders: " << path << ": " << std::strerror(errno ? errno : EIO) << "\n";
+        return kExitFault;
+    }
+    return kExitOk;
+}
+
 int Show(IOrderBook& book, const std::string& location, const std::string& idText,
-         std::ostream& out, std::ostream& err) {
+         const std::optional<std::string>& svg, std::ostream& out, std::ostream& err) {
     std::int64_t id = 0;
     auto [end, ec] = std::from_chars(idText.data(), idText.data() + idText.size(), id);
     if (ec != std::errc() || end != idText.data() + idText.size() || id < 1)
@@ -83,6 +109,7 @@ int Show(IOrderBook& book, const std::string& location, const std::string& idTex
         err << "velkor-orders: " << MaskPassword(location) << ": no exchange " << id << "\n";
         return kExitFault;
     }
+    if (svg) return ShowSvg(*d, *svg, out, err);
     const TExchange& e = d->Exchange;
     out << "Exchange " << e.Id << "\n";
     Line(out, "  started    " + IsoTime(e.Started));
@@ -102,7 +129,7 @@ int Show(IOrderBook& book, const std::string& location, const std::string& idTex
             << " Kč\n";
     out << "Steps:\n";
     for (const TRecordedStep& s : d->Steps) {
-        out << "  " << IsoTime(s.At) << "  " << StepName(s.Kind);
+        out << "  " << IsoTime(s.At) << "  " << StepText(s.Kind);
         if (!s.Detail.empty()) out << "  " << s.Detail;
         out << "\n";
     }
@@ -136,6 +163,7 @@ int RunOrdersCommand(const std::vector<std::string>& args, const std::string& de
         std::string db = defaultDb;
         std::vector<std::string> words;
         bool csv = false;
+        std::optional<std::string> svg;
         std::string from, to;
         for (std::size_t i = 0; i < args.size(); ++i) {
             const std::string& a = args[i];
@@ -150,6 +178,10 @@ int RunOrdersCommand(const std::vector<std::string>& args, const std::string& de
                 db = args[++i];
             } else if (a.rfind("--db=", 0) == 0) {
                 db = a.substr(5);
+            } else if (a == "--svg") {
+                if (i + 1 >= args.size()) throw TUsageError{"--svg needs a value (FILE)"};
+                svg = args[++i];
+                if (svg->empty()) throw TUsageError{"--svg needs a file name"};
             } else if (a == "--from" || a == "--to") {
                 if (i + 1 >= args.size()) throw TUsageError{a + " needs a value (BOOK)"};
                 (a == "--from" ? from : to) = args[++i];
@@ -170,6 +202,7 @@ int RunOrdersCommand(const std::vector<std::string>& args, const std::string& de
         if (words.size() > want) throw TUsageError{"unexpected argument '" + words[want] + "'"};
         if (csv != (command == "export"))
             throw TUsageError{csv ? "--csv belongs to export" : "export needs --csv"};
+        if (svg && command != "show") throw TUsageError{"--svg belongs to show"};
         if (command == "copy") {
             if (from.empty() || to.empty()) throw TUsageError{"copy needs --from and --to"};
             return Copy(from, to, out);
@@ -181,7 +214,7 @@ int RunOrdersCommand(const std::vector<std::string>& args, const std::string& de
         if (command == "list") {
             List(*book, out);
         } else if (command == "show") {
-            return Show(*book, db, words[1], out, err);
+            return Show(*book, db, words[1], svg, out, err);
         } else {
             // Oldest first, as a ledger is read.
             std::vector<TExchange> all = book->Exchanges();
